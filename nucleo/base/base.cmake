@@ -1,0 +1,5 @@
+lirno_modulo(lirno_base
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/erro.cpp
+  DEPS lirno_plataforma PkgConfig::UTF8PROC OpenSSL::Crypto)
+target_include_directories(lirno_base PUBLIC ${LIRNO_GERADO})
