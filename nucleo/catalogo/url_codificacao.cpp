@@ -1,0 +1,101 @@
+#include "nucleo/catalogo/url_codificacao.hpp"
+
+namespace lirno::catalogo {
+
+bool precisa_codificar(ConjuntoCodificacao conjunto, unsigned char b) {
+  if (b < 0x20 || b > 0x7E) return true;
+  switch (conjunto) {
+    case ConjuntoCodificacao::Controles:
+      return false;
+    case ConjuntoCodificacao::Fragmento:
+      return b == ' ' || b == '"' || b == '<' || b == '>' || b == '`';
+    case ConjuntoCodificacao::Usuario:
+      if (b == '/' || b == ':' || b == ';' || b == '=' || b == '@' || (b >= '[' && b <= '^') ||
+          b == '|')
+        return true;
+      [[fallthrough]];
+    case ConjuntoCodificacao::Caminho:
+      if (b == '?' || b == '`' || b == '{' || b == '}') return true;
+      [[fallthrough]];
+    case ConjuntoCodificacao::Consulta:
+      return b == ' ' || b == '"' || b == '#' || b == '<' || b == '>';
+    case ConjuntoCodificacao::ConsultaEspecial:
+      return b == ' ' || b == '"' || b == '#' || b == '<' || b == '>' || b == '\'';
+  }
+  return true;
+}
+
+void codificar_byte(ConjuntoCodificacao conjunto, unsigned char b, std::string& saida) {
+  if (!precisa_codificar(conjunto, b)) {
+    saida.push_back(static_cast<char>(b));
+    return;
+  }
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  saida.push_back('%');
+  saida.push_back(kHex[b >> 4]);
+  saida.push_back(kHex[b & 0xF]);
+}
+
+void codificar(ConjuntoCodificacao conjunto, std::string_view texto, std::string& saida) {
+  for (char c : texto) codificar_byte(conjunto, static_cast<unsigned char>(c), saida);
+}
+
+bool hex_ascii(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+int valor_hex(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return c - 'A' + 10;
+}
+
+std::string decodificar_porcento(std::string_view texto) {
+  std::string saida;
+  saida.reserve(texto.size());
+  for (std::size_t i = 0; i < texto.size(); ++i) {
+    if (texto[i] == '%' && i + 2 < texto.size() && hex_ascii(texto[i + 1]) &&
+        hex_ascii(texto[i + 2])) {
+      saida.push_back(static_cast<char>(valor_hex(texto[i + 1]) * 16 + valor_hex(texto[i + 2])));
+      i += 2;
+    } else {
+      saida.push_back(texto[i]);
+    }
+  }
+  return saida;
+}
+
+bool utf8_valido(std::string_view t) {
+  std::size_t i = 0;
+  const std::size_t n = t.size();
+  while (i < n) {
+    const auto b0 = static_cast<unsigned char>(t[i]);
+    if (b0 < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t extra;
+    std::uint32_t minimo;
+    std::uint32_t cp;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+      extra = 1, minimo = 0x80, cp = b0 & 0x1Fu;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+      extra = 2, minimo = 0x800, cp = b0 & 0x0Fu;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+      extra = 3, minimo = 0x10000, cp = b0 & 0x07u;
+    } else {
+      return false;
+    }
+    if (n - i <= extra) return false;
+    for (std::size_t k = 1; k <= extra; ++k) {
+      const auto b = static_cast<unsigned char>(t[i + k]);
+      if ((b & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (b & 0x3Fu);
+    }
+    if (cp < minimo || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
+}  // namespace lirno::catalogo

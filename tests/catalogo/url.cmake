@@ -1,0 +1,4 @@
+lirno_teste(testes_url
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/url_test.cpp
+  DEPS lirno_url nlohmann_json::nlohmann_json)
