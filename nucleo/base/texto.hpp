@@ -1,0 +1,17 @@
+// Small Unicode helpers shared by the configuration, the path comparison and the
+// catalog's text rules.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace lirno {
+
+// The Unicode White_Space property.
+bool espaco_branco(char32_t cp);
+// The text without leading and trailing Unicode white space.
+std::string_view aparar(std::string_view texto);
+// The full Unicode lower-case mapping; invalid UTF-8 becomes U+FFFD.
+std::string minusculas(std::string_view texto);
+
+}  // namespace lirno

@@ -1,0 +1,109 @@
+#include "nucleo/base/utilidades.hpp"
+
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "nucleo/base/texto.hpp"
+#include "plataforma/arquivos.hpp"
+#include "plataforma/relogio.hpp"
+
+namespace lirno {
+
+namespace pf = plataforma;
+
+std::string para_hex(std::span<const unsigned char> bytes) {
+  static constexpr char d[] = "0123456789abcdef";
+  std::string s(bytes.size() * 2, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    s[2 * i] = d[bytes[i] >> 4];
+    s[2 * i + 1] = d[bytes[i] & 15];
+  }
+  return s;
+}
+
+std::string calcular_sha256(std::string_view bytes) {
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  // One-shot EVP digest: uses the CPU's SHA instructions when present.
+  if (EVP_Digest(bytes.data(), bytes.size(), md, &n, EVP_sha256(), nullptr) != 1) std::abort();
+  return para_hex(std::span<const unsigned char>(md, n));
+}
+
+std::optional<Versao> ler_versao(std::string_view texto) {
+  std::uint64_t partes[3];
+  int k = 0;
+  std::size_t i = 0;
+  for (;;) {
+    std::size_t fim = texto.find('.', i);
+    std::string_view p = texto.substr(i, fim == std::string_view::npos ? std::string_view::npos : fim - i);
+    if (k == 3 || p.empty() || p.size() > 9 || (p.size() > 1 && p[0] == '0')) return std::nullopt;
+    std::uint64_t v = 0;
+    for (char c : p) {
+      if (c < '0' || c > '9') return std::nullopt;
+      v = v * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    partes[k++] = v;
+    if (fim == std::string_view::npos) break;
+    i = fim + 1;
+  }
+  if (k != 3) return std::nullopt;
+  return Versao{partes[0], partes[1], partes[2]};
+}
+
+Resultado<Versao> exigir_versao(std::string_view texto) {
+  if (auto v = ler_versao(texto)) return *v;
+  return catalogo_invalido("versão inválida: " + std::string(texto));
+}
+
+bool mesmo_caminho(const std::filesystem::path& a, const std::filesystem::path& b) {
+  return minusculas(a.native()) == minusculas(b.native());
+}
+
+pf::ResultadoSo<void> renomear_com_espera(const std::filesystem::path& origem,
+                                          const std::filesystem::path& destino) {
+  for (int tentativa = 0;; ++tentativa) {
+    auto r = pf::renomear(origem, destino);
+    if (r.ok()) return r;
+    const auto codigo = r.erro().codigo_windows;
+    const bool passageiro = codigo == 5 || codigo == 32 || codigo == 33;
+    if (!passageiro || tentativa == 20) return r;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+}
+
+Resultado<void> escrever_atomico(const std::filesystem::path& alvo, std::string_view bytes) {
+  const std::uint64_t n = contador_de_nomes.fetch_add(1);
+  std::filesystem::path tmp = alvo;
+  tmp.replace_extension("tmp" + std::to_string(::getpid()) + "-" + std::to_string(n));
+
+  auto arquivo = pf::criar_novo(tmp);
+  if (!arquivo.ok()) return erro_de_io(arquivo.erro());
+  auto passos = [&]() -> pf::ResultadoSo<void> {
+    if (auto r = arquivo->escrever(bytes); !r.ok()) return r;
+    if (auto r = arquivo->descarregar(); !r.ok()) return r;
+    if (auto r = arquivo->fechar(); !r.ok()) return r;
+    if (auto r = renomear_com_espera(tmp, alvo); !r.ok()) return r;
+    // Without this a power cut could bring back the old directory entry, and with it
+    // older anti-rollback values.
+    return pf::descarregar_pasta(alvo.parent_path());
+  }();
+  if (!passos.ok()) {
+    (void)arquivo->fechar();
+    (void)pf::remover_arquivo(tmp);  // already gone when only the folder flush failed
+    return erro_de_io(passos.erro());
+  }
+  return {};
+}
+
+std::uint64_t agora_unix(std::optional<std::uint64_t> relogio_fixo) {
+  if (relogio_fixo) return *relogio_fixo;
+  const std::int64_t s = pf::segundos_unix_do_sistema();
+  return s < 0 ? 0 : static_cast<std::uint64_t>(s);
+}
+
+pf::ResultadoSo<void> criar_pasta(const std::filesystem::path& pasta) { return pf::criar_pastas(pasta); }
+
+}  // namespace lirno

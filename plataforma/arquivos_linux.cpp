@@ -1,0 +1,184 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "plataforma/arquivos.hpp"
+
+namespace lirno::plataforma {
+
+namespace {
+struct Injecao {
+  OpArquivo op;
+  std::uint32_t codigo;
+  unsigned vezes;
+  std::string trecho;
+};
+std::mutex g_mutex;
+std::vector<Injecao> g_injecoes;
+unsigned g_consumidas = 0;
+
+std::optional<ErroSo> falha_injetada(OpArquivo op, const fs::path& caminho) {
+  std::lock_guard trava(g_mutex);
+  if (g_injecoes.empty()) return std::nullopt;
+  const std::string texto = caminho.string();
+  for (Injecao& i : g_injecoes) {
+    if (i.op != op || i.vezes == 0) continue;
+    if (!i.trecho.empty() && texto.find(i.trecho) == std::string::npos) continue;
+    --i.vezes;
+    ++g_consumidas;
+    return erro_de_codigo_windows(i.codigo);
+  }
+  return std::nullopt;
+}
+
+ErroSo ultimo_errno() { return erro_de_errno(errno); }
+}  // namespace
+
+void injetar_falha(OpArquivo op, std::uint32_t codigo, unsigned vezes, std::string trecho) {
+  std::lock_guard trava(g_mutex);
+  g_injecoes.push_back({op, codigo, vezes, std::move(trecho)});
+}
+
+void limpar_falhas() {
+  std::lock_guard trava(g_mutex);
+  g_injecoes.clear();
+  g_consumidas = 0;
+}
+
+unsigned falhas_consumidas() {
+  std::lock_guard trava(g_mutex);
+  return g_consumidas;
+}
+
+ArquivoNovo::~ArquivoNovo() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+ResultadoSo<void> ArquivoNovo::escrever(std::string_view bytes) {
+  if (auto f = falha_injetada(OpArquivo::Escrever, caminho_)) return *f;
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return ultimo_errno();
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+ResultadoSo<void> ArquivoNovo::descarregar() {
+  if (auto f = falha_injetada(OpArquivo::Descarregar, caminho_)) return *f;
+  if (::fsync(fd_) != 0) return ultimo_errno();
+  return {};
+}
+
+ResultadoSo<void> ArquivoNovo::fechar() {
+  int fd = fd_;
+  fd_ = -1;
+  if (fd >= 0 && ::close(fd) != 0) return ultimo_errno();
+  return {};
+}
+
+ResultadoSo<ArquivoNovo> criar_novo(const fs::path& caminho) {
+  if (auto f = falha_injetada(OpArquivo::CriarNovo, caminho)) return *f;
+  int fd = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return ultimo_errno();
+  return ArquivoNovo(fd, caminho);
+}
+
+ResultadoSo<void> renomear(const fs::path& origem, const fs::path& destino) {
+  if (auto f = falha_injetada(OpArquivo::Renomear, destino)) return *f;
+  if (::rename(origem.c_str(), destino.c_str()) != 0) return ultimo_errno();
+  return {};
+}
+
+ResultadoSo<void> descarregar_pasta(const fs::path& pasta) {
+  int fd = ::open(pasta.empty() ? "." : pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return ultimo_errno();
+  int r = ::fsync(fd);
+  int e = errno;
+  ::close(fd);
+  // Some file systems cannot flush a folder; the data itself was flushed already.
+  if (r != 0 && e != EINVAL && e != EROFS) return erro_de_errno(e);
+  return {};
+}
+
+ResultadoSo<void> remover_arquivo(const fs::path& caminho) {
+  if (auto f = falha_injetada(OpArquivo::Remover, caminho)) return *f;
+  if (::unlink(caminho.c_str()) != 0) return ultimo_errno();
+  return {};
+}
+
+ResultadoSo<std::string> ler_arquivo(const fs::path& caminho) {
+  if (auto f = falha_injetada(OpArquivo::Ler, caminho)) return *f;
+  int fd = ::open(caminho.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return ultimo_errno();
+  std::string dados;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    dados.reserve(static_cast<std::size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ErroSo e = ultimo_errno();
+      ::close(fd);
+      return e;
+    }
+    if (n == 0) break;
+    dados.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return dados;
+}
+
+ResultadoSo<void> escrever_arquivo(const fs::path& caminho, std::string_view bytes) {
+  if (auto f = falha_injetada(OpArquivo::Escrever, caminho)) return *f;
+  int fd = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return ultimo_errno();
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ErroSo e = ultimo_errno();
+      ::close(fd);
+      return e;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  if (::close(fd) != 0) return ultimo_errno();
+  return {};
+}
+
+ResultadoSo<void> criar_pastas(const fs::path& pasta) {
+  if (auto f = falha_injetada(OpArquivo::CriarPasta, pasta)) return *f;
+  std::error_code ec;
+  fs::create_directories(pasta, ec);
+  if (ec) return erro_de_errno(ec.value());
+  return {};
+}
+
+ResultadoSo<std::int64_t> ultima_escrita(const fs::path& caminho) {
+  struct stat st {};
+  if (::stat(caminho.c_str(), &st) != 0) return ultimo_errno();
+  return static_cast<std::int64_t>(st.st_mtim.tv_sec);
+}
+
+ResultadoSo<fs::path> caminho_canonico(const fs::path& caminho) {
+  char* r = ::realpath(caminho.c_str(), nullptr);
+  if (!r) return ultimo_errno();
+  fs::path p(r);
+  std::free(r);
+  return p;
+}
+
+}  // namespace lirno::plataforma

@@ -1,0 +1,71 @@
+// The Windows registry, emulated: each hive is one JSON file under the registry root,
+// written atomically under a file lock so that several processes can change it safely.
+// Key and value names compare case-insensitively and keep their case; values keep
+// their type. HKLM is read-only unless the registry is opened for seeding (tests).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "plataforma/erro_so.hpp"
+
+namespace lirno::plataforma {
+
+enum class Colmeia : std::uint8_t { HKCU, HKLM };
+
+enum class TipoValor : std::uint8_t { Sz, ExpandSz, Dword, Qword, Binario, Nenhum };
+
+struct ValorRegistro {
+  TipoValor tipo = TipoValor::Nenhum;
+  std::string texto;        // Sz and ExpandSz
+  std::uint64_t numero = 0;  // Dword and Qword
+  std::string bytes;        // Binario and Nenhum
+
+  static ValorRegistro sz(std::string t) { return {TipoValor::Sz, std::move(t), 0, {}}; }
+  static ValorRegistro expand_sz(std::string t) { return {TipoValor::ExpandSz, std::move(t), 0, {}}; }
+  static ValorRegistro dword(std::uint32_t n) { return {TipoValor::Dword, {}, n, {}}; }
+  static ValorRegistro qword(std::uint64_t n) { return {TipoValor::Qword, {}, n, {}}; }
+  static ValorRegistro binario(std::string b) { return {TipoValor::Binario, {}, 0, std::move(b)}; }
+  static ValorRegistro nenhum() { return {}; }
+  bool operator==(const ValorRegistro&) const = default;
+};
+
+// A missing key or value fails with Windows code 2, a write to a read-only hive with 5,
+// as the system's own calls do.
+class Registro {
+ public:
+  explicit Registro(std::filesystem::path raiz, bool hklm_gravavel = false);
+  // The registry at $LIRNO_REGISTRO, else $XDG_DATA_HOME/lirno/registro.
+  static Registro do_usuario();
+
+  const std::filesystem::path& raiz() const { return raiz_; }
+
+  bool chave_existe(Colmeia c, std::string_view chave) const;
+  ResultadoSo<ValorRegistro> ler_valor(Colmeia c, std::string_view chave, std::string_view nome) const;
+  // The values of a key in their order, names as written.
+  ResultadoSo<std::vector<std::pair<std::string, ValorRegistro>>> valores(Colmeia c,
+                                                                         std::string_view chave) const;
+  ResultadoSo<std::vector<std::string>> subchaves(Colmeia c, std::string_view chave) const;
+
+  // Creates the key and its missing parents; an existing key is no error.
+  ResultadoSo<void> criar_chave(Colmeia c, std::string_view chave);
+  // Writes a value, creating the key when needed.
+  ResultadoSo<void> escrever_valor(Colmeia c, std::string_view chave, std::string_view nome,
+                                   const ValorRegistro& valor);
+  ResultadoSo<void> apagar_valor(Colmeia c, std::string_view chave, std::string_view nome);
+  // Deletes the key with its whole subtree.
+  ResultadoSo<void> apagar_arvore(Colmeia c, std::string_view chave);
+
+ private:
+  std::filesystem::path raiz_;
+  bool hklm_gravavel_;
+};
+
+// Names compare as the registry compares them: case-insensitively.
+bool nomes_iguais(std::string_view a, std::string_view b);
+
+}  // namespace lirno::plataforma

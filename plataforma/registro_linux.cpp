@@ -1,0 +1,348 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <utf8proc.h>
+
+#include "plataforma/arquivos.hpp"
+#include "plataforma/registro.hpp"
+#include "plataforma/variaveis.hpp"
+
+namespace lirno::plataforma {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+namespace {
+
+constexpr std::string_view kChaveShellFolders =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
+ErroSo nao_encontrado() { return erro_de_codigo_windows(2); }
+ErroSo acesso_negado() { return erro_de_codigo_windows(5); }
+
+std::string_view nome_da_colmeia(Colmeia c) { return c == Colmeia::HKCU ? "HKCU" : "HKLM"; }
+
+std::vector<std::string_view> segmentos(std::string_view chave) {
+  std::vector<std::string_view> r;
+  while (!chave.empty()) {
+    auto p = chave.find('\\');
+    auto s = chave.substr(0, p);
+    if (!s.empty()) r.push_back(s);
+    if (p == std::string_view::npos) break;
+    chave.remove_prefix(p + 1);
+  }
+  return r;
+}
+
+std::string_view texto_do_tipo(TipoValor t) {
+  switch (t) {
+    case TipoValor::Sz: return "REG_SZ";
+    case TipoValor::ExpandSz: return "REG_EXPAND_SZ";
+    case TipoValor::Dword: return "REG_DWORD";
+    case TipoValor::Qword: return "REG_QWORD";
+    case TipoValor::Binario: return "REG_BINARY";
+    case TipoValor::Nenhum: return "REG_NONE";
+  }
+  return "REG_NONE";
+}
+
+std::string para_hex(std::string_view b) {
+  static constexpr char d[] = "0123456789abcdef";
+  std::string s;
+  for (unsigned char c : b) {
+    s += d[c >> 4];
+    s += d[c & 15];
+  }
+  return s;
+}
+
+std::string de_hex(std::string_view h) {
+  auto v = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+  std::string s;
+  for (std::size_t i = 0; i + 1 < h.size(); i += 2) s += static_cast<char>(v(h[i]) * 16 + v(h[i + 1]));
+  return s;
+}
+
+json valor_para_json(std::string_view nome, const ValorRegistro& v) {
+  json j{{"nome", nome}, {"tipo", texto_do_tipo(v.tipo)}};
+  switch (v.tipo) {
+    case TipoValor::Sz:
+    case TipoValor::ExpandSz: j["dados"] = v.texto; break;
+    case TipoValor::Dword:
+    case TipoValor::Qword: j["dados"] = v.numero; break;
+    case TipoValor::Binario:
+    case TipoValor::Nenhum: j["dados"] = para_hex(v.bytes); break;
+  }
+  return j;
+}
+
+ValorRegistro valor_de_json(const json& j) {
+  const std::string tipo = j.at("tipo").get<std::string>();
+  if (tipo == "REG_SZ") return ValorRegistro::sz(j.at("dados").get<std::string>());
+  if (tipo == "REG_EXPAND_SZ") return ValorRegistro::expand_sz(j.at("dados").get<std::string>());
+  if (tipo == "REG_DWORD") return ValorRegistro::dword(j.at("dados").get<std::uint32_t>());
+  if (tipo == "REG_QWORD") return ValorRegistro::qword(j.at("dados").get<std::uint64_t>());
+  ValorRegistro v = ValorRegistro::binario(de_hex(j.at("dados").get<std::string>()));
+  if (tipo == "REG_NONE") v.tipo = TipoValor::Nenhum;
+  return v;
+}
+
+json no_vazio(std::string_view nome) {
+  return json{{"nome", nome}, {"valores", json::array()}, {"subchaves", json::array()}};
+}
+
+json* filho(json& no, std::string_view nome) {
+  for (json& s : no["subchaves"])
+    if (nomes_iguais(s["nome"].get_ref<const std::string&>(), nome)) return &s;
+  return nullptr;
+}
+
+const json* achar(const json& raiz, std::string_view chave) {
+  const json* no = &raiz;
+  for (auto seg : segmentos(chave)) {
+    const json* prox = nullptr;
+    for (const json& s : (*no)["subchaves"])
+      if (nomes_iguais(s["nome"].get_ref<const std::string&>(), seg)) prox = &s;
+    if (!prox) return nullptr;
+    no = prox;
+  }
+  return no;
+}
+
+json* achar_ou_criar(json& raiz, std::string_view chave) {
+  json* no = &raiz;
+  for (auto seg : segmentos(chave)) {
+    json* prox = filho(*no, seg);
+    if (!prox) {
+      (*no)["subchaves"].push_back(no_vazio(seg));
+      prox = &(*no)["subchaves"].back();
+    }
+    no = prox;
+  }
+  return no;
+}
+
+// A hive file held under its lock for one operation.
+class Sessao {
+ public:
+  Sessao(const fs::path& raiz, Colmeia c, bool escrita)
+      : arquivo_(raiz / (std::string(nome_da_colmeia(c)) + ".json")),
+        raiz_(raiz) {
+    if (escrita) {
+      if (auto r = criar_pastas(raiz); !r.ok()) {
+        erro_ = r.erro();
+        return;
+      }
+    } else if (!fs::exists(raiz)) {
+      dados_ = no_vazio("");
+      return;
+    }
+    fs::path trava = raiz / (std::string(nome_da_colmeia(c)) + ".trava");
+    fd_ = ::open(trava.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0 || ::flock(fd_, escrita ? LOCK_EX : LOCK_SH) != 0) {
+      erro_ = erro_de_errno(errno);
+      return;
+    }
+    auto lido = ler_arquivo(arquivo_);
+    if (!lido.ok()) {
+      if (lido.erro().codigo_windows != 2) erro_ = lido.erro();
+      dados_ = no_vazio("");
+      return;
+    }
+    dados_ = json::parse(*lido, nullptr, false);
+    if (dados_.is_discarded() || !dados_.is_object()) erro_ = erro_descrito("registro corrompido: " + arquivo_.string());
+  }
+  ~Sessao() {
+    if (fd_ >= 0) ::close(fd_);  // releases the lock
+  }
+  Sessao(const Sessao&) = delete;
+  Sessao& operator=(const Sessao&) = delete;
+
+  const std::optional<ErroSo>& erro() const { return erro_; }
+  json& dados() { return dados_; }
+
+  ResultadoSo<void> salvar() {
+    fs::path tmp = arquivo_;
+    tmp += ".tmp" + std::to_string(::getpid());
+    auto novo = criar_novo(tmp);
+    if (!novo.ok()) {
+      if (novo.erro().codigo_windows != 80) return novo.erro();
+      (void)remover_arquivo(tmp);  // left by a crashed writer of this same pid
+      novo = criar_novo(tmp);
+      if (!novo.ok()) return novo.erro();
+    }
+    auto passo = [&]() -> ResultadoSo<void> {
+      if (auto r = novo->escrever(dados_.dump(1, '\t', false, json::error_handler_t::replace)); !r.ok()) return r;
+      if (auto r = novo->descarregar(); !r.ok()) return r;
+      if (auto r = novo->fechar(); !r.ok()) return r;
+      if (auto r = renomear(tmp, arquivo_); !r.ok()) return r;
+      return descarregar_pasta(raiz_);
+    }();
+    if (!passo.ok()) (void)remover_arquivo(tmp);
+    return passo;
+  }
+
+ private:
+  fs::path arquivo_;
+  fs::path raiz_;
+  int fd_ = -1;
+  json dados_;
+  std::optional<ErroSo> erro_;
+};
+
+std::optional<std::string> area_de_trabalho() {
+  if (auto d = ler_variavel("XDG_DESKTOP_DIR"); d && !d->empty()) return d;
+  if (auto h = ler_variavel("HOME"); h && !h->empty()) return (fs::path(*h) / "Desktop").string();
+  return std::nullopt;
+}
+
+bool e_shell_folders(Colmeia c, std::string_view chave) {
+  if (c != Colmeia::HKCU) return false;
+  auto a = segmentos(chave), b = segmentos(kChaveShellFolders);
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (!nomes_iguais(a[i], b[i])) return false;
+  return true;
+}
+
+utf8proc_int32_t proximo(std::string_view& s) {
+  utf8proc_int32_t cp = 0;
+  auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data()),
+                            static_cast<utf8proc_ssize_t>(s.size()), &cp);
+  if (n <= 0) {
+    cp = static_cast<unsigned char>(s[0]) | 0x110000;  // invalid bytes compare as themselves
+    n = 1;
+  }
+  s.remove_prefix(static_cast<std::size_t>(n));
+  return cp;
+}
+
+}  // namespace
+
+bool nomes_iguais(std::string_view a, std::string_view b) {
+  while (!a.empty() && !b.empty()) {
+    utf8proc_int32_t x = proximo(a), y = proximo(b);
+    if (x != y && (x > 0x10FFFF || y > 0x10FFFF || utf8proc_toupper(x) != utf8proc_toupper(y))) return false;
+  }
+  return a.empty() && b.empty();
+}
+
+Registro::Registro(fs::path raiz, bool hklm_gravavel) : raiz_(std::move(raiz)), hklm_gravavel_(hklm_gravavel) {}
+
+Registro Registro::do_usuario() {
+  if (auto r = ler_variavel("LIRNO_REGISTRO"); r && !r->empty()) return Registro(*r);
+  fs::path dados;
+  if (auto x = ler_variavel("XDG_DATA_HOME"); x && !x->empty() && (*x)[0] == '/')
+    dados = *x;
+  else
+    dados = fs::path(ler_variavel("HOME").value_or("/")) / ".local" / "share";
+  return Registro(dados / "lirno" / "registro");
+}
+
+bool Registro::chave_existe(Colmeia c, std::string_view chave) const {
+  if (e_shell_folders(c, chave)) return true;
+  Sessao s(raiz_, c, false);
+  return !s.erro() && achar(s.dados(), chave) != nullptr;
+}
+
+ResultadoSo<ValorRegistro> Registro::ler_valor(Colmeia c, std::string_view chave, std::string_view nome) const {
+  Sessao s(raiz_, c, false);
+  if (s.erro()) return *s.erro();
+  if (const json* no = achar(s.dados(), chave)) {
+    for (const json& v : (*no)["valores"])
+      if (nomes_iguais(v["nome"].get_ref<const std::string&>(), nome)) return valor_de_json(v);
+  }
+  // Windows always has a desktop folder; here it is the XDG one unless the hive says otherwise.
+  if (e_shell_folders(c, chave) && nomes_iguais(nome, "Desktop"))
+    if (auto d = area_de_trabalho()) return ValorRegistro::sz(*d);
+  return nao_encontrado();
+}
+
+ResultadoSo<std::vector<std::pair<std::string, ValorRegistro>>> Registro::valores(Colmeia c,
+                                                                                 std::string_view chave) const {
+  Sessao s(raiz_, c, false);
+  if (s.erro()) return *s.erro();
+  const json* no = achar(s.dados(), chave);
+  if (!no) return nao_encontrado();
+  std::vector<std::pair<std::string, ValorRegistro>> r;
+  for (const json& v : (*no)["valores"]) r.emplace_back(v["nome"].get<std::string>(), valor_de_json(v));
+  return r;
+}
+
+ResultadoSo<std::vector<std::string>> Registro::subchaves(Colmeia c, std::string_view chave) const {
+  Sessao s(raiz_, c, false);
+  if (s.erro()) return *s.erro();
+  const json* no = achar(s.dados(), chave);
+  if (!no) return nao_encontrado();
+  std::vector<std::string> r;
+  for (const json& k : (*no)["subchaves"]) r.push_back(k["nome"].get<std::string>());
+  return r;
+}
+
+ResultadoSo<void> Registro::criar_chave(Colmeia c, std::string_view chave) {
+  if (c == Colmeia::HKLM && !hklm_gravavel_) return acesso_negado();
+  Sessao s(raiz_, c, true);
+  if (s.erro()) return *s.erro();
+  if (achar(s.dados(), chave)) return {};
+  achar_ou_criar(s.dados(), chave);
+  return s.salvar();
+}
+
+ResultadoSo<void> Registro::escrever_valor(Colmeia c, std::string_view chave, std::string_view nome,
+                                           const ValorRegistro& valor) {
+  if (c == Colmeia::HKLM && !hklm_gravavel_) return acesso_negado();
+  Sessao s(raiz_, c, true);
+  if (s.erro()) return *s.erro();
+  json& lista = (*achar_ou_criar(s.dados(), chave))["valores"];
+  bool trocado = false;
+  for (json& v : lista)
+    if (nomes_iguais(v["nome"].get_ref<const std::string&>(), nome)) {
+      // The stored name keeps the case it was first written with, as on Windows.
+      v = valor_para_json(v["nome"].get<std::string>(), valor);
+      trocado = true;
+      break;
+    }
+  if (!trocado) lista.push_back(valor_para_json(nome, valor));
+  return s.salvar();
+}
+
+ResultadoSo<void> Registro::apagar_valor(Colmeia c, std::string_view chave, std::string_view nome) {
+  if (c == Colmeia::HKLM && !hklm_gravavel_) return acesso_negado();
+  Sessao s(raiz_, c, true);
+  if (s.erro()) return *s.erro();
+  json* no = const_cast<json*>(achar(s.dados(), chave));
+  if (!no) return nao_encontrado();
+  json& lista = (*no)["valores"];
+  for (auto it = lista.begin(); it != lista.end(); ++it)
+    if (nomes_iguais((*it)["nome"].get_ref<const std::string&>(), nome)) {
+      lista.erase(it);
+      return s.salvar();
+    }
+  return nao_encontrado();
+}
+
+ResultadoSo<void> Registro::apagar_arvore(Colmeia c, std::string_view chave) {
+  if (c == Colmeia::HKLM && !hklm_gravavel_) return acesso_negado();
+  Sessao s(raiz_, c, true);
+  if (s.erro()) return *s.erro();
+  auto segs = segmentos(chave);
+  if (segs.empty()) return acesso_negado();  // the hive's root is never deleted
+  json* pai = &s.dados();
+  for (std::size_t i = 0; i + 1 < segs.size(); ++i) {
+    pai = filho(*pai, segs[i]);
+    if (!pai) return nao_encontrado();
+  }
+  json& lista = (*pai)["subchaves"];
+  for (auto it = lista.begin(); it != lista.end(); ++it)
+    if (nomes_iguais((*it)["nome"].get_ref<const std::string&>(), segs.back())) {
+      lista.erase(it);
+      return s.salvar();
+    }
+  return nao_encontrado();
+}
+
+}  // namespace lirno::plataforma

@@ -1,0 +1,29 @@
+#include <time.h>
+
+#include <mutex>
+
+#include "plataforma/relogio.hpp"
+
+namespace lirno::plataforma {
+
+namespace {
+std::mutex g_mutex;
+std::function<std::int64_t()> g_relogio;
+}  // namespace
+
+std::int64_t segundos_unix_do_sistema() {
+  {
+    std::lock_guard trava(g_mutex);
+    if (g_relogio) return g_relogio();
+  }
+  timespec ts{};
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec);  // tv_sec already rounds down
+}
+
+void definir_relogio_do_sistema(std::function<std::int64_t()> relogio) {
+  std::lock_guard trava(g_mutex);
+  g_relogio = std::move(relogio);
+}
+
+}  // namespace lirno::plataforma

@@ -1,0 +1,3 @@
+lirno_modulo(lirno_apoio_teste
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/temporario.cpp
+  DEPS lirno_plataforma)

@@ -1,0 +1,127 @@
+#include "plataforma/registro.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/apoio/temporario.hpp"
+
+namespace lirno::plataforma {
+namespace {
+
+constexpr auto HKCU = Colmeia::HKCU;
+constexpr auto HKLM = Colmeia::HKLM;
+
+TEST(Registro, ValoresTipadosVoltamComoForamEscritos) {
+  teste::PastaTemporaria t;
+  Registro reg(t / "registro");
+  const std::pair<std::string, ValorRegistro> valores[] = {
+      {"Texto", ValorRegistro::sz("olá \"mundo\"\n")},
+      {"Expandir", ValorRegistro::expand_sz("%LOCALAPPDATA%\\x")},
+      {"Dword", ValorRegistro::dword(4294967295u)},
+      {"Qword", ValorRegistro::qword(18446744073709551615ull)},
+      {"Binario", ValorRegistro::binario(std::string("\0\xff\x10", 3))},
+      {"Vazio", ValorRegistro::nenhum()},
+      {"", ValorRegistro::sz("padrão")},
+  };
+  for (const auto& [nome, v] : valores) ASSERT_TRUE(reg.escrever_valor(HKCU, "Software\\Lirno\\X", nome, v).ok());
+  Registro outro(t / "registro");  // a fresh reader sees the same, from the file
+  for (const auto& [nome, v] : valores) {
+    auto lido = outro.ler_valor(HKCU, "software\\LIRNO\\x", nome);
+    ASSERT_TRUE(lido.ok()) << nome;
+    EXPECT_EQ(*lido, v) << nome;
+  }
+  auto todos = outro.valores(HKCU, "Software\\Lirno\\X");
+  ASSERT_TRUE(todos.ok());
+  ASSERT_EQ(todos->size(), std::size(valores));
+  EXPECT_EQ((*todos)[0].first, "Texto");
+}
+
+TEST(Registro, NomesSemCaixaMantemAGrafiaOriginal) {
+  teste::PastaTemporaria t;
+  Registro reg(t / "registro");
+  ASSERT_TRUE(reg.escrever_valor(HKCU, "Software\\Classes\\.PDF", "Nome", ValorRegistro::sz("a")).ok());
+  ASSERT_TRUE(reg.escrever_valor(HKCU, "SOFTWARE\\classes\\.pdf", "NOME", ValorRegistro::dword(1)).ok());
+  ASSERT_TRUE(reg.escrever_valor(HKCU, "Software\\Classes\\ÁGUA", "v", ValorRegistro::sz("b")).ok());
+  EXPECT_TRUE(reg.chave_existe(HKCU, "software\\classes\\água"));
+  auto subs = reg.subchaves(HKCU, "software\\CLASSES");
+  ASSERT_TRUE(subs.ok());
+  EXPECT_EQ(*subs, (std::vector<std::string>{".PDF", "ÁGUA"}));
+  auto vals = reg.valores(HKCU, "Software\\Classes\\.pdf");
+  ASSERT_TRUE(vals.ok());
+  ASSERT_EQ(vals->size(), 1u);
+  EXPECT_EQ((*vals)[0].first, "Nome");
+  EXPECT_EQ((*vals)[0].second, ValorRegistro::dword(1));
+}
+
+TEST(Registro, AusentesEApagar) {
+  teste::PastaTemporaria t;
+  Registro reg(t / "registro");
+  EXPECT_EQ(reg.ler_valor(HKCU, "Software\\Nada", "x").erro().codigo_windows, 2u);
+  EXPECT_FALSE(reg.chave_existe(HKCU, "Software\\Nada"));
+  ASSERT_TRUE(reg.criar_chave(HKCU, "Software\\A\\B\\C").ok());
+  ASSERT_TRUE(reg.escrever_valor(HKCU, "Software\\A\\B", "v", ValorRegistro::sz("1")).ok());
+  EXPECT_TRUE(reg.chave_existe(HKCU, "Software\\A\\B\\C"));
+  EXPECT_EQ(reg.ler_valor(HKCU, "Software\\A\\B", "w").erro().codigo_windows, 2u);
+  EXPECT_EQ(reg.apagar_valor(HKCU, "Software\\A\\B", "w").erro().codigo_windows, 2u);
+  ASSERT_TRUE(reg.apagar_valor(HKCU, "Software\\A\\B", "V").ok());
+  EXPECT_FALSE(reg.ler_valor(HKCU, "Software\\A\\B", "v").ok());
+  ASSERT_TRUE(reg.apagar_arvore(HKCU, "software\\a").ok());
+  EXPECT_FALSE(reg.chave_existe(HKCU, "Software\\A\\B\\C"));
+  EXPECT_TRUE(reg.chave_existe(HKCU, "Software"));
+  EXPECT_EQ(reg.apagar_arvore(HKCU, "Software\\A").erro().codigo_windows, 2u);
+}
+
+TEST(Registro, HklmSoLeituraParaOLauncher) {
+  teste::PastaTemporaria t;
+  Registro semeador(t / "registro", true);
+  ASSERT_TRUE(semeador.escrever_valor(HKLM, "Software\\Policies\\X", "v", ValorRegistro::dword(1)).ok());
+  Registro reg(t / "registro");
+  EXPECT_EQ(*reg.ler_valor(HKLM, "Software\\Policies\\X", "v"), ValorRegistro::dword(1));
+  EXPECT_EQ(reg.escrever_valor(HKLM, "Software\\Y", "v", ValorRegistro::dword(1)).erro().codigo_windows, 5u);
+  EXPECT_EQ(reg.apagar_arvore(HKLM, "Software\\Policies").erro().codigo_windows, 5u);
+  EXPECT_FALSE(reg.chave_existe(HKCU, "Software\\Policies\\X"));  // hives are apart
+}
+
+TEST(Registro, AreaDeTrabalhoSintetizada) {
+  teste::AmbienteDeTeste amb;
+  Registro reg = Registro::do_usuario();
+  EXPECT_EQ(reg.raiz(), amb.raiz() / "registro");
+  constexpr std::string_view k = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+  EXPECT_TRUE(reg.chave_existe(HKCU, k));
+  EXPECT_EQ(reg.ler_valor(HKCU, k, "Desktop")->texto, (amb.raiz() / "perfil" / "Desktop").string());
+  amb.definir("XDG_DESKTOP_DIR", "/mesa");
+  EXPECT_EQ(reg.ler_valor(HKCU, k, "DESKTOP")->texto, "/mesa");
+  ASSERT_TRUE(reg.escrever_valor(HKCU, k, "Desktop", ValorRegistro::sz("/gravada")).ok());
+  EXPECT_EQ(reg.ler_valor(HKCU, k, "Desktop")->texto, "/gravada");
+  EXPECT_FALSE(reg.chave_existe(HKLM, k));
+}
+
+TEST(Registro, DoisProcessosEscrevendoNaoPerdemValores) {
+  teste::PastaTemporaria t;
+  constexpr int kPorProcesso = 150;
+  pid_t filhos[2];
+  for (int p = 0; p < 2; ++p) {
+    filhos[p] = ::fork();
+    ASSERT_GE(filhos[p], 0);
+    if (filhos[p] == 0) {
+      Registro reg(t / "registro");
+      for (int i = 0; i < kPorProcesso; ++i)
+        if (!reg.escrever_valor(HKCU, "Software\\Corrida", "p" + std::to_string(p) + "-" + std::to_string(i),
+                                ValorRegistro::dword(static_cast<std::uint32_t>(i))).ok())
+          ::_exit(1);
+      ::_exit(0);
+    }
+  }
+  for (pid_t f : filhos) {
+    int st = 0;
+    ASSERT_EQ(::waitpid(f, &st, 0), f);
+    ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  }
+  auto vals = Registro(t / "registro").valores(HKCU, "Software\\Corrida");
+  ASSERT_TRUE(vals.ok());
+  EXPECT_EQ(vals->size(), 2u * kPorProcesso);
+}
+
+}  // namespace
+}  // namespace lirno::plataforma
