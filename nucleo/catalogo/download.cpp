@@ -1,0 +1,207 @@
+#include "nucleo/catalogo/download.hpp"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <new>
+
+#include "nucleo/catalogo/raizes_embutidas.hpp"
+
+namespace lirno::catalogo {
+
+namespace {
+
+// curl's global set-up is not safe to race with the first handle; do it once, never undo it.
+void iniciar_curl() {
+  static const bool iniciado = [] {
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) std::abort();
+    return true;
+  }();
+  (void)iniciado;
+}
+
+struct ListaCurl {
+  curl_slist* lista = nullptr;
+  ListaCurl() = default;
+  ListaCurl(const ListaCurl&) = delete;
+  ListaCurl& operator=(const ListaCurl&) = delete;
+  ~ListaCurl() { curl_slist_free_all(lista); }
+};
+
+// What one transfer collects from curl's callbacks.
+struct Transferencia {
+  CURL* curl = nullptr;
+  std::uint64_t teto = 0;
+  std::vector<std::uint8_t> corpo;
+  long status = 0;  // the final status, once its header block has ended
+  bool excedido = false;
+  bool sem_memoria = false;
+};
+
+// Called once per header line; the empty line ends a header block. An answer other than
+// 200 is refused here, before any of its body is read.
+std::size_t ao_cabecalho(char* dados, std::size_t tamanho, std::size_t n, void* usuario) {
+  auto& t = *static_cast<Transferencia*>(usuario);
+  const std::size_t total = tamanho * n;
+  const std::string_view linha(dados, total);
+  if (linha != "\r\n" && linha != "\n") return total;
+  long status = 0;
+  curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &status);
+  if (status < 200) return total;  // an interim answer; the final one follows
+  t.status = status;
+  if (status != 200) return 0;
+  curl_off_t anunciado = -1;
+  curl_easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &anunciado);
+  if (anunciado > 0) {
+    // Only what the server announces, and never more than the cap allows to be kept.
+    const auto reserva = std::min<std::uint64_t>(static_cast<std::uint64_t>(anunciado), t.teto);
+    try {
+      t.corpo.reserve(static_cast<std::size_t>(
+          std::min<std::uint64_t>(reserva, std::numeric_limits<std::size_t>::max())));
+    } catch (const std::exception&) {
+      t.sem_memoria = true;
+      return 0;
+    }
+  }
+  return total;
+}
+
+// Keeps at most `teto` bytes; the first byte past it ends the transfer.
+std::size_t ao_corpo(char* dados, std::size_t tamanho, std::size_t n, void* usuario) {
+  auto& t = *static_cast<Transferencia*>(usuario);
+  const std::size_t total = tamanho * n;
+  if (t.status != 200) return 0;
+  if (total > t.teto - t.corpo.size()) {
+    t.excedido = true;
+    return 0;
+  }
+  try {
+    t.corpo.insert(t.corpo.end(), reinterpret_cast<const std::uint8_t*>(dados),
+                   reinterpret_cast<const std::uint8_t*>(dados) + total);
+  } catch (const std::exception&) {
+    t.sem_memoria = true;
+    return 0;
+  }
+  return total;
+}
+
+std::string descrever(CURLcode codigo, const char* detalhe) {
+  std::string texto = curl_easy_strerror(codigo);
+  if (detalhe[0] != '\0' && texto != detalhe) {
+    texto += ": ";
+    texto += detalhe;
+  }
+  return texto;
+}
+
+}  // namespace
+
+// One easy handle, used under a mutex: its connection cache is the agent's pool. Sharing a
+// connection cache between handles of different threads is not supported by curl, and the
+// downloads of the service already run one at a time, so nothing is lost by serializing.
+struct Agente::Estado {
+  std::mutex mutex;
+  CURL* curl = nullptr;
+  std::string raizes;  // kept for the handle's lifetime
+  ListaCurl conectar_a;
+  char detalhe[CURL_ERROR_SIZE] = {};
+
+  Estado() = default;
+  Estado(const Estado&) = delete;
+  Estado& operator=(const Estado&) = delete;
+  ~Estado() {
+    if (curl != nullptr) curl_easy_cleanup(curl);
+  }
+};
+
+Agente::Agente(std::unique_ptr<Estado> estado) : estado_(std::move(estado)) {}
+Agente::~Agente() = default;
+
+std::shared_ptr<Agente> criar_agente() { return criar_agente(OpcoesAgente{}); }
+
+std::shared_ptr<Agente> criar_agente(OpcoesAgente opcoes) {
+  iniciar_curl();
+  auto estado = std::make_unique<Agente::Estado>();
+  estado->raizes.assign(raizes_embutidas());
+  if (!opcoes.raiz_extra.empty()) {
+    estado->raizes += '\n';
+    estado->raizes += opcoes.raiz_extra;
+  }
+  for (const auto& entrada : opcoes.conectar_a) {
+    curl_slist* nova = curl_slist_append(estado->conectar_a.lista, entrada.c_str());
+    if (nova != nullptr) estado->conectar_a.lista = nova;
+  }
+  // A handle that cannot be made (out of memory) leaves the agent without one; every
+  // download through it then fails as a network failure.
+  CURL* c = curl_easy_init();
+  estado->curl = c;
+  if (c != nullptr) {
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, estado->detalhe);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    // Only HTTPS: the certificate checks are the whole of the transport's trust.
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    // An empty proxy turns proxies off, the environment's variables included.
+    curl_easy_setopt(c, CURLOPT_PROXY, "");
+    curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
+    // No Accept-Encoding is sent, and a body is taken exactly as it arrives.
+    curl_easy_setopt(c, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(opcoes.tempo_conexao.count()));
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(opcoes.tempo_total.count()));
+    curl_easy_setopt(c, CURLOPT_MAXCONNECTS, 100L);
+    // The built-in roots only: no CA file or folder of the system is read.
+    curl_easy_setopt(c, CURLOPT_CAINFO, static_cast<char*>(nullptr));
+    curl_easy_setopt(c, CURLOPT_CAPATH, static_cast<char*>(nullptr));
+    curl_blob raizes{estado->raizes.data(), estado->raizes.size(), CURL_BLOB_NOCOPY};
+    curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &raizes);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (estado->conectar_a.lista != nullptr) {
+      curl_easy_setopt(c, CURLOPT_CONNECT_TO, estado->conectar_a.lista);
+    }
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, ao_cabecalho);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, ao_corpo);
+  }
+  return std::shared_ptr<Agente>(new Agente(std::move(estado)));
+}
+
+Resultado<std::vector<std::uint8_t>> baixar(Agente& agente, std::string_view url, std::uint64_t teto) {
+  Agente::Estado& e = *agente.estado_;
+  std::lock_guard trava(e.mutex);
+  if (e.curl == nullptr) return Erro(TipoErro::Rede, "cliente HTTP indisponível");
+
+  Transferencia t;
+  t.curl = e.curl;
+  t.teto = teto;
+  const std::string endereco(url);
+  e.detalhe[0] = '\0';
+  curl_easy_setopt(e.curl, CURLOPT_URL, endereco.c_str());
+  curl_easy_setopt(e.curl, CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(e.curl, CURLOPT_HEADERDATA, &t);
+  curl_easy_setopt(e.curl, CURLOPT_WRITEDATA, &t);
+  const CURLcode codigo = curl_easy_perform(e.curl);
+  curl_easy_setopt(e.curl, CURLOPT_HEADERDATA, nullptr);
+  curl_easy_setopt(e.curl, CURLOPT_WRITEDATA, nullptr);
+
+  if (t.sem_memoria) return Erro(TipoErro::Sistema, "memória insuficiente para o download");
+  long status = t.status;
+  if (status == 0 && codigo == CURLE_OK) curl_easy_getinfo(e.curl, CURLINFO_RESPONSE_CODE, &status);
+  if (status == 0) return Erro(TipoErro::Rede, descrever(codigo, e.detalhe));
+  if (status == 404) return Erro(TipoErro::NaoEncontrado, "status 404");
+  if (status >= 400) return Erro(TipoErro::Servidor, "status " + std::to_string(status));
+  if (status != 200) {
+    return Erro(TipoErro::Servidor,
+                "status " + std::to_string(status) + " (redirecionamento e erro são recusa)");
+  }
+  if (t.excedido) return Erro(TipoErro::TamanhoExcedido);
+  if (codigo != CURLE_OK) return Erro(TipoErro::Rede, descrever(codigo, e.detalhe));
+  return std::move(t.corpo);
+}
+
+}  // namespace lirno::catalogo
