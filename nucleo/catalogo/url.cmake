@@ -4,3 +4,10 @@ lirno_modulo(lirno_url
     ${CMAKE_CURRENT_LIST_DIR}/url_host.cpp
     ${CMAKE_CURRENT_LIST_DIR}/url_codificacao.cpp
   DEPS lirno_base)
+
+lirno_modulo(lirno_regras
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/regras.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/regras_url.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/texto_valido.cpp
+  DEPS lirno_url lirno_base PkgConfig::UTF8PROC)
