@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <ostream>
 
 #include "plataforma/erro_so.hpp"
 
@@ -146,5 +147,7 @@ std::string texto_de_exibicao(const Erro& erro) {
   }
   return s;
 }
+
+std::ostream& operator<<(std::ostream& saida, const Erro& erro) { return saida << texto_de_exibicao(erro); }
 
 }  // namespace lirno

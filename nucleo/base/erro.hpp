@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,6 +90,8 @@ Erro erro_de_io(const plataforma::ErroSo& erro);
 Erro catalogo_invalido(std::string_view texto);
 // The one text form of an Erro that the system writes anywhere.
 std::string texto_de_exibicao(const Erro& erro);
+// The display text, for diagnostics of tests and tools.
+std::ostream& operator<<(std::ostream& saida, const Erro& erro);
 // Writes a text as it stands between the display text's double quotes.
 void escapar_para_exibicao(std::string_view texto, std::string& saida);
 
