@@ -1,0 +1,3 @@
+lirno_modulo(lirno_processos
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/processos_linux.cpp
+  DEPS lirno_plataforma)
