@@ -1,0 +1,63 @@
+// Child processes for the tests that need a second launcher process.
+#pragma once
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+
+namespace lirno::teste {
+
+// Runs `corpo` in a forked child, which ends with its return value and never returns
+// into the test (no destructors run there, so the parent's temporary folder survives).
+inline pid_t em_processo_filho(const std::function<int()>& corpo) {
+  const pid_t pid = ::fork();
+  if (pid < 0) std::abort();
+  if (pid == 0) {
+    int codigo = 99;
+    try {
+      codigo = corpo();
+    } catch (...) {
+    }
+    ::_exit(codigo);
+  }
+  return pid;
+}
+
+// The child's exit code, or -1 when it did not exit normally.
+inline int esperar_filho(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A pipe used as a one-shot starting gate or signal between processes.
+struct Cano {
+  int fd[2] = {-1, -1};
+  Cano() {
+    if (::pipe(fd) != 0) std::abort();
+  }
+  ~Cano() {
+    fechar_leitura();
+    fechar_escrita();
+  }
+  void fechar_leitura() {
+    if (fd[0] >= 0) ::close(fd[0]);
+    fd[0] = -1;
+  }
+  void fechar_escrita() {
+    if (fd[1] >= 0) ::close(fd[1]);
+    fd[1] = -1;
+  }
+  bool escrever(char c) { return ::write(fd[1], &c, 1) == 1; }
+  // One byte, or 0 at end of file.
+  char ler() {
+    char c = 0;
+    return ::read(fd[0], &c, 1) == 1 ? c : '\0';
+  }
+};
+
+}  // namespace lirno::teste
