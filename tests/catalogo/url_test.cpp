@@ -12,9 +12,10 @@ namespace {
 
 nlohmann::json ler_referencia() {
   std::ifstream f(std::string(LIRNO_DADOS_TESTE) + "/url/referencia.json");
+  if (!f) return nlohmann::json::object();
   std::stringstream ss;
   ss << f.rdbuf();
-  return nlohmann::json::parse(ss.str());
+  return nlohmann::json::parse(ss.str(), nullptr, false);
 }
 
 // Domains that need international tables (non-ASCII, or an "xn--" label) are refused
@@ -29,6 +30,7 @@ bool dominio_internacional(const nlohmann::json& linha) {
 
 TEST(Url, ConcordaComATabelaDeReferencia) {
   const auto ref = ler_referencia();
+  ASSERT_TRUE(ref.is_object() && ref.contains("tabela")) << "tabela de referência ilegível";
   const auto& tabela = ref["tabela"];
   ASSERT_GE(tabela.size(), 150u);
   int recusas_de_idn = 0;
