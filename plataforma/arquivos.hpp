@@ -69,6 +69,9 @@ ResultadoSo<void> escrever_arquivo(const fs::path& caminho, std::string_view byt
 ResultadoSo<void> criar_pastas(const fs::path& pasta);
 // Last-write time in Unix seconds (may be in the future, or negative).
 ResultadoSo<std::int64_t> ultima_escrita(const fs::path& caminho);
+enum class TipoEntrada : std::uint8_t { Arquivo, Pasta, Link, Outro };
+// What a name is, without following a link; fails when it cannot be read (code 2: absent).
+ResultadoSo<TipoEntrada> tipo_da_entrada(const fs::path& caminho);
 // Absolute, links resolved, as the file system spells it; the path must exist.
 ResultadoSo<fs::path> caminho_canonico(const fs::path& caminho);
 

@@ -173,6 +173,15 @@ ResultadoSo<std::int64_t> ultima_escrita(const fs::path& caminho) {
   return static_cast<std::int64_t>(st.st_mtim.tv_sec);
 }
 
+ResultadoSo<TipoEntrada> tipo_da_entrada(const fs::path& caminho) {
+  struct stat st {};
+  if (::lstat(caminho.c_str(), &st) != 0) return ultimo_errno();
+  if (S_ISLNK(st.st_mode)) return TipoEntrada::Link;
+  if (S_ISDIR(st.st_mode)) return TipoEntrada::Pasta;
+  if (S_ISREG(st.st_mode)) return TipoEntrada::Arquivo;
+  return TipoEntrada::Outro;
+}
+
 ResultadoSo<fs::path> caminho_canonico(const fs::path& caminho) {
   char* r = ::realpath(caminho.c_str(), nullptr);
   if (!r) return ultimo_errno();

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "nucleo/base/utilidades.hpp"
+#include "nucleo/servico/pastas.hpp"
 
 namespace lirno::servico {
 
@@ -34,13 +35,6 @@ constexpr std::string_view kValorPolitica = "NativeMessagingUserLevelHosts";
 
 bool e_componente(const catalogo::App& app) { return app.tipo == catalogo::TipoApp::ComponenteNativo; }
 
-// The executable's relative path: the platform package's own, else the app's.
-std::string executavel_do_app(const Configuracao& configuracao, const catalogo::App& app) {
-  auto p = app.plataformas.find(configuracao.plataforma);
-  if (p != app.plataformas.end() && p->second.executavel) return *p->second.executavel;
-  return app.executavel;
-}
-
 }  // namespace
 
 std::string_view nome_do_navegador(Navegador navegador) {
@@ -55,7 +49,7 @@ std::string chave_registro_nm(Navegador navegador) {
 }
 
 fs::path caminho_manifesto_nm(const Ambiente& ambiente, std::string_view id) {
-  return ambiente.pasta_base / "Apps" / fs::path(std::string(id)) / std::string(kArquivoManifestoNm);
+  return pasta_do_app(ambiente, id) / std::string(kArquivoManifestoNm);
 }
 
 bool origem_indisponivel(const std::map<std::string, std::string>& origens_nm, const catalogo::App& app) {
@@ -106,7 +100,7 @@ Resultado<void> registrar_nm(plataforma::Registro& registro, const Configuracao&
     for (const std::string& nome : app.registro_nm->origens)
       if (auto o = configuracao.origens_nm.find(nome); o != configuracao.origens_nm.end())
         origens.push_back(o->second);
-  const fs::path executavel = pasta_versao / fs::path(executavel_do_app(configuracao, app));
+  const fs::path executavel = pasta_versao / fs::path(executavel_do_pacote(configuracao.plataforma, app));
   const fs::path manifesto = caminho_manifesto_nm(ambiente, app.id);
   if (auto r = escrever_atomico(manifesto, montar_manifesto_nm(origens, app.nome, executavel.string())); !r.ok())
     return r.erro();

@@ -1,0 +1,89 @@
+#include "nucleo/servico/servico.hpp"
+
+#include "nucleo/base/utilidades.hpp"
+#include "nucleo/servico/atualizacao_catalogo.hpp"
+#include "nucleo/servico/contexto.hpp"
+#include "nucleo/servico/estado.hpp"
+#include "nucleo/servico/montar_visao.hpp"
+
+namespace lirno::servico {
+
+namespace {
+// The answer of an operation whose work this build does not carry yet.
+ErroComando nao_disponivel() { return ErroComando{"sistema", {}}; }
+}  // namespace
+
+Servico::Servico(Configuracao configuracao, Ambiente ambiente, std::shared_ptr<catalogo::Agente> agente)
+    : ambiente_(std::move(ambiente)), configuracao_(std::move(configuracao)), agente_(std::move(agente)) {}
+
+std::optional<std::string_view> Servico::erro_lista() const {
+  std::lock_guard trava(mutex_erro_lista_);
+  return erro_lista_;
+}
+
+void Servico::registrar_verificacao(std::uint64_t quando) {
+  verificada_em_.store(quando);
+  std::lock_guard trava(mutex_erro_lista_);
+  erro_lista_.reset();
+}
+
+void Servico::registrar_erro_lista(std::string_view codigo) {
+  std::lock_guard trava(mutex_erro_lista_);
+  erro_lista_ = codigo;
+}
+
+void Servico::registrar_falha(std::string_view operacao, std::string_view app, const Erro& erro) {
+  servico::registrar_falha(pasta_estado(ambiente_), agora_unix(ambiente_.relogio_fixo), configuracao_.versao,
+                           ultima_falha_, operacao, app, erro);
+}
+
+ResultadoComando<Visao> Servico::visao(bool atualizar) {
+  std::lock_guard operacao(mutex_operacao_);
+  auto ctx = abrir_contexto(configuracao_, *this);
+  if (!ctx.ok()) return expor_erro(std::move(ctx).erro());
+  if (atualizar)
+    atualizar_com_diagnostico(*this, *ctx);
+  else
+    (void)carregar_catalogo_salvo(*ctx);
+  executar_migracoes(*ctx);
+  return montar_visao(*this, *ctx, {});
+}
+
+ResultadoComando<void> Servico::apps_automaticos_definir(bool ligado) {
+  return servico::apps_automaticos_definir(pasta_estado(ambiente_), ligado);
+}
+
+void Servico::registrar_falha_do_launcher(const Erro& erro) { registrar_falha("atualizar-launcher", "launcher", erro); }
+
+std::optional<std::string> Servico::motivo_da_ultima_falha() { return ultima_falha_.copiar(); }
+
+ResultadoComando<Visao> Servico::instalar(const std::string&, const std::vector<std::string>&) { return nao_disponivel(); }
+ResultadoComando<Visao> Servico::atualizar(const std::string&) { return nao_disponivel(); }
+ResultadoComando<Visao> Servico::abrir(const std::string&) { return nao_disponivel(); }
+ResultadoComando<Visao> Servico::reparar(const std::string&) { return nao_disponivel(); }
+ResultadoComando<Visao> Servico::desinstalar(const std::string&) { return nao_disponivel(); }
+ResultadoComando<Visao> Servico::remover_todos() { return nao_disponivel(); }
+ResultadoComando<Visao> Servico::abrir_instalador(const std::string&) { return nao_disponivel(); }
+ResultadoComando<Visao> Servico::atualizar_todos() { return nao_disponivel(); }
+ResultadoComando<std::pair<std::string, std::string>> Servico::ver_link(const std::string&, const std::string&) {
+  return nao_disponivel();
+}
+ResultadoComando<void> Servico::abrir_link(const std::string&, const std::string&) { return nao_disponivel(); }
+ResultadoComando<void> Servico::mostrar_pasta(const std::string&) { return nao_disponivel(); }
+ResultadoComando<std::optional<LauncherPreparado>> Servico::preparar_troca() { return nao_disponivel(); }
+ResultadoComando<bool> Servico::confirmar_troca(const std::string&, const std::string&, const std::string&) {
+  return nao_disponivel();
+}
+ResultadoComando<bool> Servico::verificar_troca_na_partida(const std::filesystem::path&, const std::string&) {
+  return nao_disponivel();
+}
+ResultadoComando<std::string> Servico::preparar_launcher() { return nao_disponivel(); }
+ResultadoComando<VerificacaoBandeja> Servico::verificar_para_bandeja() { return nao_disponivel(); }
+ResultadoComando<void> Servico::abrir_pasta_do_registro() { return nao_disponivel(); }
+std::string Servico::texto_do_registro() { return {}; }
+FimMini Servico::atualizar_e_abrir(const std::string&, std::chrono::milliseconds,
+                                   const std::function<void(EstagioMini)>&) {
+  return FimMini{FimMini::Falhou{"sistema", "", false}};
+}
+
+}  // namespace lirno::servico
