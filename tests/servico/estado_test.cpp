@@ -346,23 +346,31 @@ Estado estado_numero(std::uint64_t n) {
 TEST_F(EstadoEmDisco, ProcessoMortoAoSalvarNuncaDeixaEstadoPelaMetade) {
   ASSERT_TRUE(salvar_estado(pasta, estado_numero(0)).ok());
   std::mt19937 aleatorio(12345);
-  std::uniform_int_distribution<int> espera_us(0, 15000);
-  std::uint64_t maior = 0;
+  std::uniform_int_distribution<int> espera_us(0, 4000);
+  int depois_do_primeiro = 0;
   for (int vez = 0; vez < 200; ++vez) {
+    teste::Cano salvou;
     const pid_t filho = teste::em_processo_filho([&] {
-      for (std::uint64_t n = 1;; ++n)
+      salvou.fechar_leitura();
+      for (std::uint64_t n = 1;; ++n) {
         if (!salvar_estado(pasta, estado_numero(n)).ok()) return 1;
+        if (n == 1) salvou.escrever('s');
+      }
     });
+    salvou.fechar_escrita();
+    // Kill it while it is in the middle of a later save, whatever the machine's speed.
+    ASSERT_EQ(salvou.ler(), 's');
     std::this_thread::sleep_for(std::chrono::microseconds(espera_us(aleatorio)));
     ::kill(filho, SIGKILL);
     ASSERT_EQ(teste::esperar_filho(filho), -1) << "the saving child ended by itself";
     const std::string bytes = teste::ler(arquivo);
     auto lido = ler_estado_json(bytes);
     ASSERT_TRUE(lido.ok()) << "vez " << vez << ": " << bytes.size() << " bytes";
+    ASSERT_GE(lido->ultimo_numero, 1u) << "vez " << vez;  // never an older file back
     ASSERT_EQ(*lido, estado_numero(lido->ultimo_numero)) << "vez " << vez;
-    maior = std::max(maior, lido->ultimo_numero);
+    depois_do_primeiro += lido->ultimo_numero > 1;
   }
-  EXPECT_GT(maior, 0u);  // the children did get saves through
+  EXPECT_GT(depois_do_primeiro, 0);  // some kills did land after further saves
 }
 
 // ---- preferences ----
