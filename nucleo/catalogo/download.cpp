@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <exception>
 #include <limits>
 #include <mutex>
@@ -15,13 +14,10 @@ namespace lirno::catalogo {
 
 namespace {
 
-// curl's global set-up is not safe to race with the first handle; do it once, never undo it.
-void iniciar_curl() {
-  static const bool iniciado = [] {
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) std::abort();
-    return true;
-  }();
-  (void)iniciado;
+// curl's global set-up must not race with the first handle; done once, never undone.
+bool iniciar_curl() {
+  static const bool iniciado = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  return iniciado;
 }
 
 struct ListaCurl {
@@ -124,7 +120,7 @@ Agente::~Agente() = default;
 std::shared_ptr<Agente> criar_agente() { return criar_agente(OpcoesAgente{}); }
 
 std::shared_ptr<Agente> criar_agente(OpcoesAgente opcoes) {
-  iniciar_curl();
+  const bool iniciado = iniciar_curl();
   auto estado = std::make_unique<Agente::Estado>();
   estado->raizes.assign(raizes_embutidas());
   if (!opcoes.raiz_extra.empty()) {
@@ -137,7 +133,7 @@ std::shared_ptr<Agente> criar_agente(OpcoesAgente opcoes) {
   }
   // A handle that cannot be made (out of memory) leaves the agent without one; every
   // download through it then fails as a network failure.
-  CURL* c = curl_easy_init();
+  CURL* c = iniciado ? curl_easy_init() : nullptr;
   estado->curl = c;
   if (c != nullptr) {
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, estado->detalhe);

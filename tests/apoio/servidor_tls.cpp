@@ -376,7 +376,9 @@ bool ServidorTls::escrever(void* ssl, std::string_view dados) {
 }
 
 void ServidorTls::esperar_cliente_sair(void* ssl, int fd) {
-  for (;;) {
+  // Bounded, so that a client without a time limit fails its test instead of hanging it.
+  const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < fim) {
     {
       std::lock_guard trava(mutex_);
       if (parando_) return;

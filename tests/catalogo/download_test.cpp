@@ -327,7 +327,9 @@ TEST_F(Download, CertificadoNaoConfiavelERecusado) {
     auto resultado = baixar(*cliente, "https://lirno.test/x", 1024);
     ASSERT_FALSE(resultado.ok());
     EXPECT_EQ(resultado.erro().tipo, TipoErro::Rede);
-    EXPECT_FALSE(resultado.erro().texto.empty());
+    // Refused in the TLS handshake, not for want of a connection.
+    EXPECT_NE(resultado.erro().texto.find("SSL"), std::string::npos) << resultado.erro().texto;
+    EXPECT_EQ(outro.conexoes(), 1u);
     EXPECT_EQ(outro.pedidos(), 0u);
   }
 }
