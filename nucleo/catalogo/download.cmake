@@ -44,4 +44,4 @@ lirno_modulo(lirno_download
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/download.cpp
     ${_raizes_fonte}
-  DEPS lirno_base CURL::libcurl)
+  DEPS lirno_base CURL::libcurl OpenSSL::SSL OpenSSL::Crypto)

@@ -1,6 +1,10 @@
 #include "nucleo/catalogo/download.hpp"
 
 #include <curl/curl.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <algorithm>
 #include <exception>
@@ -94,6 +98,38 @@ std::string descrever(CURLcode codigo, const char* detalhe) {
   return texto;
 }
 
+// Every root certificate of the PEM texts, in one store; nullptr when none could be read.
+X509_STORE* carregar_raizes(std::string_view embutidas, std::string_view extra) {
+  X509_STORE* loja = X509_STORE_new();
+  if (loja == nullptr) return nullptr;
+  int lidas = 0;
+  for (std::string_view pem : {embutidas, extra}) {
+    if (pem.empty()) continue;
+    BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+    if (bio == nullptr) continue;
+    while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+      if (X509_STORE_add_cert(loja, cert) == 1) ++lidas;
+      X509_free(cert);
+    }
+    BIO_free(bio);
+  }
+  ERR_clear_error();  // the end of each text reads as a PEM error
+  if (lidas == 0) {
+    X509_STORE_free(loja);
+    return nullptr;
+  }
+  X509_STORE_set_flags(loja, X509_V_FLAG_TRUSTED_FIRST);
+  return loja;
+}
+
+// Puts the agent's roots into each new TLS context, in place of anything else.
+CURLcode ao_criar_contexto_tls(CURL*, void* contexto, void* dados) {
+  auto* loja = static_cast<X509_STORE*>(dados);
+  if (X509_STORE_up_ref(loja) != 1) return CURLE_SSL_CACERT_BADFILE;
+  SSL_CTX_set_cert_store(static_cast<SSL_CTX*>(contexto), loja);
+  return CURLE_OK;
+}
+
 }  // namespace
 
 // One easy handle, used under a mutex: its connection cache is the agent's pool. Sharing a
@@ -102,7 +138,9 @@ std::string descrever(CURLcode codigo, const char* detalhe) {
 struct Agente::Estado {
   std::mutex mutex;
   CURL* curl = nullptr;
-  std::string raizes;  // kept for the handle's lifetime
+  // The roots, parsed once: every new connection takes this store instead of parsing
+  // the whole bundle again (about as long as the rest of a download).
+  X509_STORE* raizes = nullptr;
   ListaCurl conectar_a;
   char detalhe[CURL_ERROR_SIZE] = {};
 
@@ -111,6 +149,7 @@ struct Agente::Estado {
   Estado& operator=(const Estado&) = delete;
   ~Estado() {
     if (curl != nullptr) curl_easy_cleanup(curl);
+    if (raizes != nullptr) X509_STORE_free(raizes);
   }
 };
 
@@ -122,18 +161,14 @@ std::shared_ptr<Agente> criar_agente() { return criar_agente(OpcoesAgente{}); }
 std::shared_ptr<Agente> criar_agente(OpcoesAgente opcoes) {
   const bool iniciado = iniciar_curl();
   auto estado = std::make_unique<Agente::Estado>();
-  estado->raizes.assign(raizes_embutidas());
-  if (!opcoes.raiz_extra.empty()) {
-    estado->raizes += '\n';
-    estado->raizes += opcoes.raiz_extra;
-  }
+  estado->raizes = carregar_raizes(raizes_embutidas(), opcoes.raiz_extra);
   for (const auto& entrada : opcoes.conectar_a) {
     curl_slist* nova = curl_slist_append(estado->conectar_a.lista, entrada.c_str());
     if (nova != nullptr) estado->conectar_a.lista = nova;
   }
   // A handle that cannot be made (out of memory) leaves the agent without one; every
   // download through it then fails as a network failure.
-  CURL* c = iniciado ? curl_easy_init() : nullptr;
+  CURL* c = iniciado && estado->raizes != nullptr ? curl_easy_init() : nullptr;
   estado->curl = c;
   if (c != nullptr) {
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, estado->detalhe);
@@ -154,8 +189,8 @@ std::shared_ptr<Agente> criar_agente(OpcoesAgente opcoes) {
     // The built-in roots only: no CA file or folder of the system is read.
     curl_easy_setopt(c, CURLOPT_CAINFO, static_cast<char*>(nullptr));
     curl_easy_setopt(c, CURLOPT_CAPATH, static_cast<char*>(nullptr));
-    curl_blob raizes{estado->raizes.data(), estado->raizes.size(), CURL_BLOB_NOCOPY};
-    curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &raizes);
+    curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, ao_criar_contexto_tls);
+    curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, estado->raizes);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     if (estado->conectar_a.lista != nullptr) {

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -305,6 +306,10 @@ void ServidorTls::aceitar() {
     if (poll(&espera, 1, 50) <= 0) continue;
     const int fd = accept4(escuta_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
+    // Headers and body go out in separate writes; without this, delayed ACKs add
+    // tens of milliseconds to every answer and distort timings.
+    const int um = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &um, sizeof um);
     std::lock_guard trava(mutex_);
     if (parando_) {
       close(fd);
