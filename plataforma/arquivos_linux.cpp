@@ -10,52 +10,25 @@
 #include <vector>
 
 #include "plataforma/arquivos.hpp"
+#include "plataforma/injecao.hpp"
 
 namespace lirno::plataforma {
 
 namespace {
-struct Injecao {
-  OpArquivo op;
-  std::uint32_t codigo;
-  unsigned vezes;
-  std::string trecho;
-};
-std::mutex g_mutex;
-std::vector<Injecao> g_injecoes;
-unsigned g_consumidas = 0;
+InjecaoDeFalhas<OpArquivo> g_falhas;
 
-std::optional<ErroSo> falha_injetada(OpArquivo op, const fs::path& caminho) {
-  std::lock_guard trava(g_mutex);
-  if (g_injecoes.empty()) return std::nullopt;
-  const std::string texto = caminho.string();
-  for (Injecao& i : g_injecoes) {
-    if (i.op != op || i.vezes == 0) continue;
-    if (!i.trecho.empty() && texto.find(i.trecho) == std::string::npos) continue;
-    --i.vezes;
-    ++g_consumidas;
-    return erro_de_codigo_windows(i.codigo);
-  }
-  return std::nullopt;
-}
+std::optional<ErroSo> falha_injetada(OpArquivo op, const fs::path& caminho) { return g_falhas.consumir(op, caminho); }
 
 ErroSo ultimo_errno() { return erro_de_errno(errno); }
 }  // namespace
 
 void injetar_falha(OpArquivo op, std::uint32_t codigo, unsigned vezes, std::string trecho) {
-  std::lock_guard trava(g_mutex);
-  g_injecoes.push_back({op, codigo, vezes, std::move(trecho)});
+  g_falhas.injetar(op, codigo, vezes, std::move(trecho));
 }
 
-void limpar_falhas() {
-  std::lock_guard trava(g_mutex);
-  g_injecoes.clear();
-  g_consumidas = 0;
-}
+void limpar_falhas() { g_falhas.limpar(); }
 
-unsigned falhas_consumidas() {
-  std::lock_guard trava(g_mutex);
-  return g_consumidas;
-}
+unsigned falhas_consumidas() { return g_falhas.consumidas(); }
 
 ArquivoNovo::~ArquivoNovo() {
   if (fd_ >= 0) ::close(fd_);

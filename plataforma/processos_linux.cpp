@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 
+#include "plataforma/injecao.hpp"
 #include "plataforma/processos.hpp"
 #include "plataforma/variaveis.hpp"
 
@@ -22,28 +23,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Injecao {
-  OpProcesso op;
-  std::uint32_t codigo;
-  unsigned vezes;
-  std::string trecho;
-};
-std::mutex g_mutex;
-std::vector<Injecao> g_injecoes;
+InjecaoDeFalhas<OpProcesso> g_falhas;
+std::mutex g_mutex;  // guards g_abridor
 std::string g_abridor;
 
-std::optional<ErroSo> falha_injetada(OpProcesso op, const fs::path& caminho) {
-  std::lock_guard trava(g_mutex);
-  if (g_injecoes.empty()) return std::nullopt;
-  const std::string texto = caminho.string();
-  for (Injecao& i : g_injecoes) {
-    if (i.op != op || i.vezes == 0) continue;
-    if (!i.trecho.empty() && texto.find(i.trecho) == std::string::npos) continue;
-    --i.vezes;
-    return erro_de_codigo_windows(i.codigo);
-  }
-  return std::nullopt;
-}
+std::optional<ErroSo> falha_injetada(OpProcesso op, const fs::path& caminho) { return g_falhas.consumir(op, caminho); }
 
 // What the helper processes tell the caller through the status pipe.
 enum TipoMensagem : std::int32_t { kPid = 1, kErrno = 2 };
@@ -158,14 +142,10 @@ bool percorrer(int fd_pasta, const fs::path& caminho) {
 }  // namespace
 
 void injetar_falha_processo(OpProcesso op, std::uint32_t codigo, unsigned vezes, std::string trecho) {
-  std::lock_guard trava(g_mutex);
-  g_injecoes.push_back({op, codigo, vezes, std::move(trecho)});
+  g_falhas.injetar(op, codigo, vezes, std::move(trecho));
 }
 
-void limpar_falhas_processo() {
-  std::lock_guard trava(g_mutex);
-  g_injecoes.clear();
-}
+void limpar_falhas_processo() { g_falhas.limpar(); }
 
 ResultadoSo<pid_t> iniciar_destacado(const fs::path& programa, const std::vector<std::string>& argumentos) {
   if (auto f = falha_injetada(OpProcesso::Iniciar, programa)) return *f;

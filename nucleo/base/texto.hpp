@@ -7,6 +7,8 @@
 
 namespace lirno {
 
+// Well-formed UTF-8: shortest forms only, no surrogates, nothing above U+10FFFF.
+bool utf8_valido(std::string_view texto);
 // The Unicode White_Space property.
 bool espaco_branco(char32_t cp);
 // The text without leading and trailing Unicode white space.

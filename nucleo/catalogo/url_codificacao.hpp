@@ -1,6 +1,8 @@
 // Percent-encoding helpers shared by the URL parser's pieces.
 #pragma once
 
+#include "nucleo/base/texto.hpp"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,8 +25,6 @@ void codificar_byte(ConjuntoCodificacao conjunto, unsigned char byte, std::strin
 void codificar(ConjuntoCodificacao conjunto, std::string_view texto, std::string& saida);
 // Every "%XX" with two hex digits becomes its byte; any other "%" stays as it is.
 std::string decodificar_porcento(std::string_view texto);
-// Whether the text is well-formed UTF-8 (no surrogates, no overlong forms).
-bool utf8_valido(std::string_view texto);
 
 bool hex_ascii(char c);
 int valor_hex(char c);

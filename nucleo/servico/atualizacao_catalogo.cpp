@@ -1,7 +1,5 @@
 #include "nucleo/servico/atualizacao_catalogo.hpp"
 
-#include <utf8proc.h>
-
 #include "nucleo/base/texto.hpp"
 #include "nucleo/base/utilidades.hpp"
 #include "nucleo/catalogo/download.hpp"
@@ -20,19 +18,6 @@ namespace {
 
 std::string_view como_texto(const std::vector<std::uint8_t>& b) {
   return {reinterpret_cast<const char*>(b.data()), b.size()};
-}
-
-bool e_utf8(std::string_view s) {
-  const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
-  auto resta = static_cast<utf8proc_ssize_t>(s.size());
-  while (resta > 0) {
-    utf8proc_int32_t cp = 0;
-    const auto n = utf8proc_iterate(p, resta, &cp);
-    if (n <= 0) return false;
-    p += n;
-    resta -= n;
-  }
-  return true;
 }
 
 fs::path salvo(const ContextoOperacao& ctx, std::string_view sufixo) {
@@ -64,7 +49,7 @@ Resultado<Situacao> atualizar_catalogo(ContextoOperacao& ctx) {
   if (!texto.ok()) return std::move(texto).erro();
   auto assinatura = catalogo::baixar(ctx.agente, cfg.url_catalogo + ".minisig", kTetoAssinatura);
   if (!assinatura.ok()) return std::move(assinatura).erro();
-  if (!e_utf8(como_texto(*assinatura))) return catalogo_invalido("assinatura não é texto");
+  if (!utf8_valido(como_texto(*assinatura))) return catalogo_invalido("assinatura não é texto");
 
   std::optional<std::pair<std::string_view, std::string_view>> certificado;
   Resultado<std::vector<std::uint8_t>> cert = std::vector<std::uint8_t>{};
@@ -72,7 +57,7 @@ Resultado<Situacao> atualizar_catalogo(ContextoOperacao& ctx) {
   if (!catalogo::verificar_com_raizes(cfg.chaves_raiz, como_texto(*assinatura), como_texto(*texto)).ok()) {
     cert = catalogo::baixar(ctx.agente, cfg.url_catalogo + ".cert", kTetoCertificado);
     cert_assinatura = catalogo::baixar(ctx.agente, cfg.url_catalogo + ".cert.minisig", kTetoAssinatura);
-    if (cert.ok() && cert_assinatura.ok() && e_utf8(como_texto(*cert_assinatura)))
+    if (cert.ok() && cert_assinatura.ok() && utf8_valido(como_texto(*cert_assinatura)))
       certificado.emplace(como_texto(*cert), como_texto(*cert_assinatura));
   }
   return aceitar_catalogo(ctx, como_texto(*texto), como_texto(*assinatura), certificado);
@@ -118,13 +103,13 @@ Resultado<Situacao> aceitar_catalogo(ContextoOperacao& ctx, std::string_view tex
 
 std::optional<std::string> resumir_ultima_troca(const fs::path& pasta) {
   auto t = plataforma::ler_arquivo(pasta / kArquivoUltimaTroca);
-  if (!t.ok() || !e_utf8(*t) || aparar(*t).empty()) return std::nullopt;
+  if (!t.ok() || !utf8_valido(*t) || aparar(*t).empty()) return std::nullopt;
   return "\nÚltima tentativa de trocar o launcher:\n" + *t;
 }
 
 std::optional<std::string> resumir_erros_recentes(const fs::path& pasta) {
   auto t = plataforma::ler_arquivo(pasta / kArquivoDeErros);
-  if (!t.ok() || !e_utf8(*t)) return std::nullopt;
+  if (!t.ok() || !utf8_valido(*t)) return std::nullopt;
   const auto todas = linhas(*t);
   const std::size_t inicio = todas.size() > 10 ? todas.size() - 10 : 0;
   std::string s = "\nÚltimos erros de operações (Estado\\erros.txt):\n";

@@ -1,0 +1,60 @@
+// Injected failures for the platform seams: tests run as root, where permissions
+// cannot make an operation fail, so a seam can be told to fail with a Windows code.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "plataforma/erro_so.hpp"
+
+namespace lirno::plataforma {
+
+template <class Op>
+class InjecaoDeFalhas {
+ public:
+  // The next `vezes` operations `op` on a path containing `trecho` fail with `codigo`.
+  void injetar(Op op, std::uint32_t codigo, unsigned vezes, std::string trecho) {
+    std::lock_guard trava(mutex_);
+    injecoes_.push_back({op, codigo, vezes, std::move(trecho)});
+  }
+  void limpar() {
+    std::lock_guard trava(mutex_);
+    injecoes_.clear();
+    consumidas_ = 0;
+  }
+  unsigned consumidas() const {
+    std::lock_guard trava(mutex_);
+    return consumidas_;
+  }
+  // The failure due now for this operation on this path, if any (and counts it).
+  std::optional<ErroSo> consumir(Op op, const std::filesystem::path& caminho) {
+    std::lock_guard trava(mutex_);
+    if (injecoes_.empty()) return std::nullopt;
+    const std::string texto = caminho.string();
+    for (Injecao& i : injecoes_) {
+      if (i.op != op || i.vezes == 0) continue;
+      if (!i.trecho.empty() && texto.find(i.trecho) == std::string::npos) continue;
+      --i.vezes;
+      ++consumidas_;
+      return erro_de_codigo_windows(i.codigo);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  struct Injecao {
+    Op op;
+    std::uint32_t codigo;
+    unsigned vezes;
+    std::string trecho;
+  };
+  mutable std::mutex mutex_;
+  std::vector<Injecao> injecoes_;
+  unsigned consumidas_ = 0;
+};
+
+}  // namespace lirno::plataforma
