@@ -1,5 +1,6 @@
 #include "nucleo/servico/contexto.hpp"
 
+#include "nucleo/base/texto.hpp"
 #include "nucleo/base/utilidades.hpp"
 #include "nucleo/servico/servico.hpp"
 #include "plataforma/arquivos.hpp"
@@ -46,13 +47,19 @@ Resultado<Situacao> carregar_catalogo_salvo(ContextoOperacao& ctx) {
     p += sufixo;
     return plataforma::ler_arquivo(p);
   };
+  // The signature files are text: bytes that are not UTF-8 count as unreadable.
+  auto ler_texto = [&](const char* sufixo) -> std::optional<std::string> {
+    auto r = ler(sufixo);
+    if (!r.ok() || !utf8_valido(*r)) return std::nullopt;
+    return std::move(*r);
+  };
   auto texto = ler("");
-  auto assinatura = ler(".minisig");
-  if (!texto.ok() || !assinatura.ok()) return Erro(TipoErro::Rede, "sem catálogo guardado");
+  auto assinatura = ler_texto(".minisig");
+  if (!texto.ok() || !assinatura) return Erro(TipoErro::Rede, "sem catálogo guardado");
   auto cert = ler(".cert");
-  auto cert_assinatura = ler(".cert.minisig");
+  auto cert_assinatura = ler_texto(".cert.minisig");
   std::optional<std::pair<std::string_view, std::string_view>> certificado;
-  if (cert.ok() && cert_assinatura.ok()) certificado.emplace(*cert, *cert_assinatura);
+  if (cert.ok() && cert_assinatura) certificado.emplace(*cert, *cert_assinatura);
   auto cc = ctx.para_conferencia();
   auto conferido = catalogo::conferir_catalogo(cc, *texto, *assinatura, certificado, true);
   if (!conferido.ok()) return std::move(conferido).erro();

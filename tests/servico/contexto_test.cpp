@@ -69,6 +69,36 @@ TEST(Contexto, SemCatalogoGuardado) {
   EXPECT_EQ(buscar_app(*ctx, "editor"), nullptr);
 }
 
+// The saved signature files are read as text: bytes that are not UTF-8 count as missing.
+TEST(Contexto, AssinaturaGuardadaQueNaoETexto) {
+  struct CasoTexto {
+    const char* nome;
+    bool delegado;
+    const char* arquivo;
+    std::function<bool(const Erro&)> esperado;
+  };
+  const std::vector<CasoTexto> casos = {
+      {"assinatura do catalogo", false, "catalogo-ultimo.json.minisig",
+       [](const Erro& e) { return e == Erro(TipoErro::Rede, "sem catálogo guardado"); }},
+      {"assinatura do certificado", true, "catalogo-ultimo.json.cert.minisig",
+       [](const Erro& e) { return e.tipo == TipoErro::CatalogoInvalido && e.texto.starts_with("assinatura: "); }},
+  };
+  for (const CasoTexto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    teste::ServicoDeTeste t;
+    const Json cat = teste::catalogo_de_teste();
+    t.servir(c.delegado ? teste::assinado_por_delegacao(cat) : teste::assinado_pela_raiz(cat));
+    ASSERT_EQ(t.servico().visao(true)->status, "valido");
+    teste::gravar(t.pasta_estado() / c.arquivo, t.ler_estado(c.arquivo) + "\xff");
+    auto ctx = abrir_contexto(t.configuracao(), t.servico());
+    ASSERT_TRUE(ctx.ok());
+    auto r = carregar_catalogo_salvo(*ctx);
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(c.esperado(r.erro())) << texto_de_exibicao(r.erro());
+    EXPECT_FALSE(ctx->catalogo.has_value());
+  }
+}
+
 TEST(Contexto, EstadoIlegivelNaoViraEstadoVazio) {
   teste::ServicoDeTeste t;
   t.servir(teste::assinado_pela_raiz(teste::catalogo_de_teste()));
