@@ -91,6 +91,36 @@ ValorRegistro valor_de_json(const json& j) {
   return v;
 }
 
+bool valor_valido(const json& v) {
+  if (!v.is_object() || !v.contains("nome") || !v["nome"].is_string() || !v.contains("tipo") ||
+      !v["tipo"].is_string() || !v.contains("dados"))
+    return false;
+  const std::string& tipo = v["tipo"].get_ref<const std::string&>();
+  const json& d = v["dados"];
+  if (tipo == "REG_SZ" || tipo == "REG_EXPAND_SZ") return d.is_string();
+  if (tipo == "REG_DWORD") return d.is_number_unsigned() && d.get<std::uint64_t>() <= UINT32_MAX;
+  if (tipo == "REG_QWORD") return d.is_number_unsigned();
+  if (tipo == "REG_BINARY" || tipo == "REG_NONE") {
+    if (!d.is_string()) return false;
+    const std::string& h = d.get_ref<const std::string&>();
+    return h.size() % 2 == 0 && h.find_first_not_of("0123456789abcdef") == std::string::npos;
+  }
+  return false;
+}
+
+// A hive read from disk is checked whole once, so that no later step meets a value of
+// the wrong shape (a damaged or hand-edited file is refused, never misread).
+bool no_valido(const json& no) {
+  if (!no.is_object() || !no.contains("nome") || !no["nome"].is_string() || !no.contains("valores") ||
+      !no["valores"].is_array() || !no.contains("subchaves") || !no["subchaves"].is_array())
+    return false;
+  for (const json& v : no["valores"])
+    if (!valor_valido(v)) return false;
+  for (const json& k : no["subchaves"])
+    if (!no_valido(k)) return false;
+  return true;
+}
+
 json no_vazio(std::string_view nome) {
   return json{{"nome", nome}, {"valores", json::array()}, {"subchaves", json::array()}};
 }
@@ -154,7 +184,7 @@ class Sessao {
       return;
     }
     dados_ = json::parse(*lido, nullptr, false);
-    if (dados_.is_discarded() || !dados_.is_object()) erro_ = erro_descrito("registro corrompido: " + arquivo_.string());
+    if (dados_.is_discarded() || !no_valido(dados_)) erro_ = erro_descrito("registro corrompido: " + arquivo_.string());
   }
   ~Sessao() {
     if (fd_ >= 0) ::close(fd_);  // releases the lock

@@ -125,3 +125,31 @@ TEST(Registro, DoisProcessosEscrevendoNaoPerdemValores) {
 
 }  // namespace
 }  // namespace lirno::plataforma
+
+namespace lirno::plataforma {
+namespace {
+
+TEST(Registro, ColmeiaDanificadaERecusadaNaoMalLida) {
+  const char* casos[] = {
+      R"({"nome":"","valores":[{"nome":"v","tipo":"REG_DWORD","dados":4294967296}],"subchaves":[]})",
+      R"({"nome":"","valores":[{"nome":"v","tipo":"REG_SZ","dados":5}],"subchaves":[]})",
+      R"({"nome":"","valores":[{"nome":"v","tipo":"REG_BINARY","dados":"0g"}],"subchaves":[]})",
+      R"({"nome":"","valores":[],"subchaves":[{"nome":"x"}]})",
+      R"([1,2])",
+      R"({"nome":"","valores":[{"nome":"v","tipo":"REG_MULTI","dados":""}],"subchaves":[]})",
+  };
+  for (const char* conteudo : casos) {
+    teste::PastaTemporaria t;
+    teste::gravar(t / "registro" / "HKCU.json", conteudo);
+    Registro reg(t / "registro");
+    auto v = reg.ler_valor(Colmeia::HKCU, "", "v");
+    ASSERT_FALSE(v.ok()) << conteudo;
+    EXPECT_NE(v.erro().mensagem.find("registro corrompido"), std::string::npos) << conteudo;
+    // A write does not replace the damaged file with a fresh hive.
+    EXPECT_FALSE(reg.escrever_valor(Colmeia::HKCU, "Software", "w", ValorRegistro::dword(1)).ok()) << conteudo;
+    EXPECT_EQ(teste::ler(t / "registro" / "HKCU.json"), conteudo);
+  }
+}
+
+}  // namespace
+}  // namespace lirno::plataforma
