@@ -131,6 +131,16 @@ TEST(Conferencia, TabelaDeAtaques) {
       {"vigencia do certificado longa demais", [&] {
          return teste::assinado_por_delegacao(cat, teste::certificado_de_teste(1, kEmitido - kDia, kEmitido - kDia + 8640001)); },
        nada, igual(do_certificado("validade fora do limite"))},
+      {"vigencia nula do certificado", [&] {
+         return teste::assinado_por_delegacao(cat, teste::certificado_de_teste(1, kEmitido, kEmitido)); },
+       [](Cenario& c) { c.sem_relogio_do_certificado = true; }, igual(do_certificado("validade fora do limite"))},
+      {"faixa comecando em zero", [&] {
+         return teste::assinado_por_delegacao(cat, teste::certificado_de_teste(1, kEmitido - kDia, kEmitido + kDia, 0, 20)); },
+       nada, igual(do_certificado("faixa de números fora do limite"))},
+      {"emitido um segundo alem do dia", [&] {
+         return teste::assinado_pela_raiz(teste::catalogo_de_teste(10, kEmitido + kDia + 1, kEmitido + 3 * kDia)); },
+       [](Cenario& c) { c.agora = kEmitido; c.relogio_ancora = kEmitido - kDia; },
+       igual(recusa("emitido no futuro (lote pré-assinado?)"))},
       {"faixa larga demais", [&] {
          return teste::assinado_por_delegacao(cat, teste::certificado_de_teste(1, kEmitido - kDia, kEmitido + kDia, 1, 10002)); },
        nada, igual(do_certificado("faixa de números fora do limite"))},
@@ -217,6 +227,10 @@ TEST(Conferencia, Limites) {
       {"emitido exatamente um dia a frente", [&] {
          return teste::assinado_pela_raiz(teste::catalogo_de_teste(10, kEmitido + kDia, kEmitido + 3 * kDia)); },
        [](Cenario& c) { c.agora = kEmitido; }, Situacao::Valido},
+      {"delegado emitido exatamente um dia a frente", [&] {
+         return teste::assinado_por_delegacao(teste::catalogo_de_teste(10, kEmitido + kDia, kEmitido + 3 * kDia),
+                                             teste::certificado_de_teste(1, kEmitido - kDia, kEmitido + 30 * kDia)); },
+       [](Cenario& c) { c.agora = kEmitido; c.relogio_ancora = kEmitido + kDia; }, Situacao::Valido},
       {"vencido", [&] { return teste::assinado_pela_raiz(cat); },
        [](Cenario& c) { c.agora = kEmitido + 7 * kDia + 1; }, Situacao::Vencido},
       {"valido ate agora", [&] { return teste::assinado_pela_raiz(cat); },

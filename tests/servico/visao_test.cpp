@@ -180,6 +180,32 @@ TEST(Visao, TabelaDeLinhas) {
   }
 }
 
+TEST(Visao, JsonDeLinhaEAviso) {
+  Visao v;
+  Linha l;
+  l.id = "editor";
+  l.nome = "Editor";
+  l.tipo = "app";
+  l.disponivel = "1.2.0";
+  l.pode_instalar = true;
+  l.lancado_em = 1700000000;
+  l.recursos = {{"Rápido", "Abre já."}};
+  l.novidades = {"Nova"};
+  l.imagens = 2;
+  v.linhas.push_back(l);
+  v.avisos.push_back({"editor", "em-uso"});
+  const std::string j = visao_para_json(v);
+  const std::string linha =
+      R"({"id":"editor","nome":"Editor","tipo":"app","descricao":null,"instalada":null,"disponivel":"1.2.0",)"
+      R"("pode_instalar":true,"pode_atualizar":false,"pode_abrir":false,"em_uso":false,)"
+      R"("atualizacao_necessaria":false,"desabilitado":false,"adotado":false,"verificado":false,"login":false,)"
+      R"("lancado_em":1700000000,"tamanho_download":null,"recursos":[{"titulo":"Rápido","texto":"Abre já."}],)"
+      R"("novidades":["Nova"],"tem_site":false,"tem_novidades":false,"tem_extensao":false,"indisponivel":false,)"
+      R"("imagens":2})";
+  EXPECT_NE(j.find(R"("linhas":[)" + linha + R"(],"avisos":[{"id":"editor","codigo":"em-uso"}],)"), std::string::npos)
+      << j;
+}
+
 TEST(Visao, PreferenciaEAvisos) {
   teste::ServicoDeTeste t;
   ASSERT_TRUE(t.servico().apps_automaticos_definir(true).ok());
