@@ -63,7 +63,7 @@ TEST(LayoutDoEstado, EstadoCompletoByteAByte) {
   e.atalhos_versao = 2;
   e.registros_versao = 4294967295u;
   Instalado a = instalado("1.2.3", {"requer:z", "direto"});
-  a.nome = "Ação \"x\"\\\x01\t\n\x1f/\xff";
+  a.nome = "Ação \"x\"\\\x01\t\n\x1f/\b\f\r\x7f\xe2\x80\xa8\xff";
   a.anterior = AnteriorInstalada{"1.2.2", "ee"};
   a.saudavel = true;
   Instalado b = instalado("0.0.1", {});
@@ -101,7 +101,7 @@ TEST(LayoutDoEstado, EstadoCompletoByteAByte) {
       "      \"executavel\": \"bin/app.exe\",\n"
       "      \"abre\": true,\n"
       "      \"registro_nm\": false,\n"
-      "      \"nome\": \"Ação \\\"x\\\"\\\\\\u0001\\t\\n\\u001f/\xef\xbf\xbd\",\n"
+      "      \"nome\": \"Ação \\\"x\\\"\\\\\\u0001\\t\\n\\u001f/\\b\\f\\r\x7f\xe2\x80\xa8\xef\xbf\xbd\",\n"
       "      \"motivos\": [\n"
       "        \"direto\",\n"
       "        \"requer:z\"\n"

@@ -188,11 +188,14 @@ TEST_F(TravaTest, EstadoIlegivelAoTomarSoltaATrava) {
 TEST_F(TravaTest, RenovarAtualizaOuCria) {
   renovar_trava(pasta);
   EXPECT_TRUE(fs::exists(trava));
-  teste::gravar(trava, "x");
-  envelhecer(trava, 3000);
-  renovar_trava(pasta);
-  EXPECT_EQ(fs::file_size(trava), 0u);
-  EXPECT_GT(*pf::ultima_escrita_ns(trava), pf::agora_ns() - 5'000'000'000);
+  // The held file is always empty, so renewing must refresh the time of an empty file too.
+  for (std::string conteudo : {"", "x"}) {
+    teste::gravar(trava, conteudo);
+    envelhecer(trava, 3000);
+    renovar_trava(pasta);
+    EXPECT_EQ(fs::file_size(trava), 0u) << conteudo;
+    EXPECT_GT(*pf::ultima_escrita_ns(trava), pf::agora_ns() - 5'000'000'000) << conteudo;
+  }
   renovar_trava(tmp / "nao-existe");  // ignored
 }
 
