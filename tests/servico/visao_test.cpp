@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "nucleo/servico/estado.hpp"
+#include "plataforma/registro.hpp"
 #include "tests/apoio/servico_teste.hpp"
 
 extern char** environ;
@@ -226,6 +227,63 @@ TEST(Visao, MotivoDaUltimaFalha) {
   const std::string erros = t.ler_estado("erros.txt");
   EXPECT_NE(erros.find("op=atualizar-launcher"), std::string::npos) << erros;
   EXPECT_NE(erros.find("app=launcher"), std::string::npos) << erros;
+}
+
+}  // namespace
+}  // namespace lirno::servico
+
+namespace lirno::servico {
+namespace {
+
+TEST(Visao, AppsAdotados) {
+  struct CasoAdotado {
+    const char* nome;
+    bool exe_presente;
+    std::optional<std::string> versao_no_registro;
+    std::optional<std::string> instalada;
+    bool pode_instalar;
+  };
+  const CasoAdotado casos[] = {
+      {"ausente", false, "3.1.0", std::nullopt, true},
+      {"presente com versao", true, "3.1.0", "3.1.0", false},
+      {"presente sem versao", true, std::nullopt, "?", false},
+  };
+  for (const CasoAdotado& c : casos) {
+    SCOPED_TRACE(c.nome);
+    teste::ServicoDeTeste t;
+    const fs::path pasta = t.ambiente().pasta_base.parent_path() / "Velho App";
+    t.configuracao().adotaveis["velho"] = AppAdotavel{pasta, "bin/velho.exe"};
+    t.ambiente().chaves_desinstalar["velho"] = "VelhoApp";
+    t.reiniciar();
+    if (c.exe_presente) teste::gravar(pasta / "bin" / "velho.exe", "x");
+    if (c.versao_no_registro) {
+      ASSERT_TRUE(plataforma::Registro::do_usuario()
+                      .escrever_valor(plataforma::Colmeia::HKCU,
+                                      "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelhoApp",
+                                      "DisplayVersion", plataforma::ValorRegistro::sz(*c.versao_no_registro))
+                      .ok());
+    }
+    Json cat = teste::catalogo_de_teste();
+    Json a = teste::app_de_teste("velho", "Velho");
+    a["modo"] = "adotar";
+    a["executavel"] = "";
+    a["chave_publica"] = "";
+    a["plataformas"] = Json::object();
+    a["instalador_url"] = "https://lirno.test/velho";
+    cat["apps"].push_back(a);
+    t.servir(teste::assinado_pela_raiz(cat));
+    auto v = t.servico().visao(true);
+    ASSERT_TRUE(v.ok());
+    ASSERT_EQ(v->linhas.size(), 3u);
+    const Linha& l = v->linhas[2];
+    EXPECT_EQ(l.id, "velho");
+    EXPECT_TRUE(l.adotado);
+    EXPECT_FALSE(l.verificado);
+    EXPECT_EQ(l.instalada, c.instalada);
+    EXPECT_EQ(l.pode_instalar, c.pode_instalar);
+    EXPECT_EQ(l.pode_abrir, c.exe_presente);
+    EXPECT_FALSE(l.pode_atualizar);
+  }
 }
 
 }  // namespace
