@@ -67,8 +67,9 @@ ResultadoSo<std::string> ler_arquivo(const fs::path& caminho);
 ResultadoSo<void> escrever_arquivo(const fs::path& caminho, std::string_view bytes);
 // Creates the folder and every missing one above it.
 ResultadoSo<void> criar_pastas(const fs::path& pasta);
-// Last-write time in Unix seconds (may be in the future, or negative).
-ResultadoSo<std::int64_t> ultima_escrita(const fs::path& caminho);
+// Last-write time in nanoseconds since 1970-01-01 UTC (may be in the future). Times
+// beyond what fits stop at the ends of the range instead of wrapping.
+ResultadoSo<std::int64_t> ultima_escrita_ns(const fs::path& caminho);
 enum class TipoEntrada : std::uint8_t { Arquivo, Pasta, Link, Outro };
 // What a name is, without following a link; fails when it cannot be read (code 2: absent).
 ResultadoSo<TipoEntrada> tipo_da_entrada(const fs::path& caminho);

@@ -11,6 +11,7 @@
 
 #include "plataforma/arquivos.hpp"
 #include "plataforma/injecao.hpp"
+#include "plataforma/relogio.hpp"
 
 namespace lirno::plataforma {
 
@@ -140,10 +141,10 @@ ResultadoSo<void> criar_pastas(const fs::path& pasta) {
   return {};
 }
 
-ResultadoSo<std::int64_t> ultima_escrita(const fs::path& caminho) {
+ResultadoSo<std::int64_t> ultima_escrita_ns(const fs::path& caminho) {
   struct stat st {};
   if (::stat(caminho.c_str(), &st) != 0) return ultimo_errno();
-  return static_cast<std::int64_t>(st.st_mtim.tv_sec);
+  return nanossegundos(st.st_mtim);
 }
 
 ResultadoSo<TipoEntrada> tipo_da_entrada(const fs::path& caminho) {

@@ -1,6 +1,8 @@
 // The clock seam: the precise system time, replaceable in tests.
 #pragma once
 
+#include <time.h>
+
 #include <cstdint>
 #include <functional>
 
@@ -8,6 +10,12 @@ namespace lirno::plataforma {
 
 // Whole seconds since 1970-01-01 UTC, rounded down; negative before 1970.
 std::int64_t segundos_unix_do_sistema();
+// Nanoseconds since 1970-01-01 UTC by the real system clock, never a test clock, since
+// it is compared with the file system's own times. Saturates like nanossegundos.
+std::int64_t agora_ns();
+// A system time in nanoseconds; beyond the year 2262 (or before 1677) it stops at the
+// ends of the range instead of wrapping, so a far-future time still reads as the future.
+std::int64_t nanossegundos(const timespec& t);
 // Replaces the system clock (tests); an empty function restores it.
 void definir_relogio_do_sistema(std::function<std::int64_t()> relogio);
 

@@ -21,6 +21,19 @@ std::int64_t segundos_unix_do_sistema() {
   return static_cast<std::int64_t>(ts.tv_sec);  // tv_sec already rounds down
 }
 
+std::int64_t nanossegundos(const timespec& ts) {
+  constexpr std::int64_t kLimite = INT64_MAX / 1000000000 - 1;
+  if (ts.tv_sec > kLimite) return INT64_MAX;
+  if (ts.tv_sec < -kLimite) return INT64_MIN;
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+std::int64_t agora_ns() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  return nanossegundos(ts);
+}
+
 void definir_relogio_do_sistema(std::function<std::int64_t()> relogio) {
   std::lock_guard trava(g_mutex);
   g_relogio = std::move(relogio);

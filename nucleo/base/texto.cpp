@@ -114,4 +114,17 @@ bool utf8_valido(std::string_view t) {
   return true;
 }
 
+std::vector<std::string_view> linhas_de_texto(std::string_view t) {
+  std::vector<std::string_view> r;
+  while (!t.empty()) {
+    const auto fim = t.find('\n');
+    std::string_view l = t.substr(0, fim);
+    if (fim != std::string_view::npos && !l.empty() && l.back() == '\r') l.remove_suffix(1);
+    r.push_back(l);
+    if (fim == std::string_view::npos) break;
+    t.remove_prefix(fim + 1);
+  }
+  return r;
+}
+
 }  // namespace lirno

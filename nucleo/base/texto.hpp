@@ -4,11 +4,15 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lirno {
 
 // Well-formed UTF-8: shortest forms only, no surrogates, nothing above U+10FFFF.
 bool utf8_valido(std::string_view texto);
+// The lines of a text file: split at line feeds, a carriage return before one dropped,
+// and a final line feed ending the last line rather than starting an empty one.
+std::vector<std::string_view> linhas_de_texto(std::string_view texto);
 // The Unicode White_Space property.
 bool espaco_branco(char32_t cp);
 // The text without leading and trailing Unicode white space.

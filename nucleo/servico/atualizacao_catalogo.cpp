@@ -20,25 +20,6 @@ std::string_view como_texto(const std::vector<std::uint8_t>& b) {
   return {reinterpret_cast<const char*>(b.data()), b.size()};
 }
 
-fs::path salvo(const ContextoOperacao& ctx, std::string_view sufixo) {
-  fs::path p = pasta_estado(ctx.ambiente()) / kCatalogoSalvo;
-  p += std::string(sufixo);
-  return p;
-}
-
-// Text lines as a reader of text files sees them: a final line feed ends the last line.
-std::vector<std::string_view> linhas(std::string_view t) {
-  std::vector<std::string_view> r;
-  while (!t.empty()) {
-    auto fim = t.find('\n');
-    std::string_view l = t.substr(0, fim);
-    if (fim != std::string_view::npos && !l.empty() && l.back() == '\r') l.remove_suffix(1);
-    r.push_back(l);
-    if (fim == std::string_view::npos) break;
-    t.remove_prefix(fim + 1);
-  }
-  return r;
-}
 
 }  // namespace
 
@@ -86,15 +67,15 @@ Resultado<Situacao> aceitar_catalogo(ContextoOperacao& ctx, std::string_view tex
   e.relogio_ancora = std::max(e.relogio_ancora, cat.emitido_em);
   if (conferido->serie_certificado) e.ultima_serie_cert = std::max(e.ultima_serie_cert, *conferido->serie_certificado);
 
-  if (auto r = escrever_atomico(salvo(ctx, ""), texto); !r.ok()) return std::move(r).erro();
-  if (auto r = escrever_atomico(salvo(ctx, ".minisig"), assinatura); !r.ok()) return std::move(r).erro();
+  if (auto r = escrever_atomico(caminho_catalogo_salvo(ctx.ambiente(), ""), texto); !r.ok()) return std::move(r).erro();
+  if (auto r = escrever_atomico(caminho_catalogo_salvo(ctx.ambiente(), ".minisig"), assinatura); !r.ok()) return std::move(r).erro();
   if (conferido->serie_certificado && certificado) {
-    if (auto r = escrever_atomico(salvo(ctx, ".cert"), certificado->first); !r.ok()) return std::move(r).erro();
-    if (auto r = escrever_atomico(salvo(ctx, ".cert.minisig"), certificado->second); !r.ok())
+    if (auto r = escrever_atomico(caminho_catalogo_salvo(ctx.ambiente(), ".cert"), certificado->first); !r.ok()) return std::move(r).erro();
+    if (auto r = escrever_atomico(caminho_catalogo_salvo(ctx.ambiente(), ".cert.minisig"), certificado->second); !r.ok())
       return std::move(r).erro();
   } else {
-    (void)plataforma::remover_arquivo(salvo(ctx, ".cert"));
-    (void)plataforma::remover_arquivo(salvo(ctx, ".cert.minisig"));
+    (void)plataforma::remover_arquivo(caminho_catalogo_salvo(ctx.ambiente(), ".cert"));
+    (void)plataforma::remover_arquivo(caminho_catalogo_salvo(ctx.ambiente(), ".cert.minisig"));
   }
   if (auto r = salvar_estado(estado_dir, e); !r.ok()) return std::move(r).erro();
   ctx.por_em_vigor(std::move(*conferido));
@@ -110,7 +91,7 @@ std::optional<std::string> resumir_ultima_troca(const fs::path& pasta) {
 std::optional<std::string> resumir_erros_recentes(const fs::path& pasta) {
   auto t = plataforma::ler_arquivo(pasta / kArquivoDeErros);
   if (!t.ok() || !utf8_valido(*t)) return std::nullopt;
-  const auto todas = linhas(*t);
+  const auto todas = linhas_de_texto(*t);
   const std::size_t inicio = todas.size() > 10 ? todas.size() - 10 : 0;
   std::string s = "\nÚltimos erros de operações (Estado\\erros.txt):\n";
   for (std::size_t i = inicio; i < todas.size(); ++i) {

@@ -41,12 +41,7 @@ Resultado<ContextoOperacao> abrir_contexto(Configuracao configuracao, Servico& s
 }
 
 Resultado<Situacao> carregar_catalogo_salvo(ContextoOperacao& ctx) {
-  const fs::path base = pasta_estado(ctx.ambiente()) / kCatalogoSalvo;
-  auto ler = [&](const char* sufixo) {
-    fs::path p = base;
-    p += sufixo;
-    return plataforma::ler_arquivo(p);
-  };
+  auto ler = [&](const char* sufixo) { return plataforma::ler_arquivo(caminho_catalogo_salvo(ctx.ambiente(), sufixo)); };
   // The signature files are text: bytes that are not UTF-8 count as unreadable.
   auto ler_texto = [&](const char* sufixo) -> std::optional<std::string> {
     auto r = ler(sufixo);

@@ -42,7 +42,6 @@ struct ContextoOperacao {
   void por_em_vigor(catalogo::CatalogoConferido conferido);
 };
 
-inline constexpr std::string_view kCatalogoSalvo = "catalogo-ultimo.json";
 
 Resultado<ContextoOperacao> abrir_contexto(Configuracao configuracao, Servico& servico);
 Resultado<catalogo::Situacao> carregar_catalogo_salvo(ContextoOperacao& ctx);

@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "nucleo/base/texto.hpp"
 #include "nucleo/base/utilidades.hpp"
 #include "plataforma/arquivos.hpp"
 
@@ -43,15 +44,7 @@ void anexar_linha(const std::filesystem::path& pasta_estado, std::string linha) 
   std::vector<std::string> linhas;
   auto lido = pf::ler_arquivo(caminho);
   if (lido.ok()) {
-    std::string_view resto = *lido;
-    while (!resto.empty()) {
-      const std::size_t fim = resto.find('\n');
-      std::string_view l = resto.substr(0, fim);
-      if (fim != std::string_view::npos && !l.empty() && l.back() == '\r') l.remove_suffix(1);
-      linhas.emplace_back(l);
-      if (fim == std::string_view::npos) break;
-      resto.remove_prefix(fim + 1);
-    }
+    for (std::string_view l : linhas_de_texto(*lido)) linhas.emplace_back(l);
   } else if (lido.erro().codigo_windows != 2 && lido.erro().codigo_windows != 3) {
     // The file exists but cannot be read now: rewriting it from nothing would drop
     // the older records, so this one is dropped instead.

@@ -12,6 +12,12 @@ fs::path pasta_da_versao(const Ambiente& a, std::string_view id, std::string_vie
 }
 fs::path pasta_preparo(const Ambiente& a) { return a.pasta_base / "Preparo"; }
 
+fs::path caminho_catalogo_salvo(const Ambiente& a, std::string_view sufixo) {
+  fs::path p = pasta_estado(a) / "catalogo-ultimo.json";
+  p += std::string(sufixo);
+  return p;
+}
+
 std::string executavel_do_pacote(std::string_view plataforma, const catalogo::App& app) {
   if (auto it = app.plataformas.find(std::string(plataforma)); it != app.plataformas.end() && it->second.executavel)
     return *it->second.executavel;

@@ -8,6 +8,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The error of a command's result, or nothing when it succeeded.
+template <class R>
+std::optional<ErroComando> erro_de(R r) {
+  return r.ok() ? std::nullopt : std::optional(r.erro());
+}
+
 TEST(NaoConfigurado, RespondeCadaOperacaoSemTocarEmNada) {
   teste::AmbienteDeTeste amb;
   NaoConfigurado stub;
@@ -28,24 +34,24 @@ TEST(NaoConfigurado, RespondeCadaOperacaoSemTocarEmNada) {
   const ErroComando nc{"nao-configurado", {}};
   const std::string id = "editor";
   const std::vector<std::pair<const char*, std::function<std::optional<ErroComando>()>>> recusas = {
-      {"instalar", [&] { auto r = f.instalar(id, {"a"}); return r.ok() ? std::nullopt : std::optional(r.erro()); }},
-      {"atualizar", [&] { auto r = f.atualizar(id); return r.ok() ? std::nullopt : std::optional(r.erro()); }},
-      {"abrir", [&] { auto r = f.abrir(id); return r.ok() ? std::nullopt : std::optional(r.erro()); }},
-      {"reparar", [&] { auto r = f.reparar(id); return r.ok() ? std::nullopt : std::optional(r.erro()); }},
-      {"desinstalar", [&] { auto r = f.desinstalar(id); return r.ok() ? std::nullopt : std::optional(r.erro()); }},
-      {"remover_todos", [&] { auto r = f.remover_todos(); return r.ok() ? std::nullopt : std::optional(r.erro()); }},
-      {"abrir_instalador", [&] { auto r = f.abrir_instalador(id); return r.ok() ? std::nullopt : std::optional(r.erro()); }},
-      {"atualizar_todos", [&] { auto r = f.atualizar_todos(); return r.ok() ? std::nullopt : std::optional(r.erro()); }},
-      {"ver_link", [&] { auto r = f.ver_link(id, "site"); return r.ok() ? std::nullopt : std::optional(r.erro()); }},
-      {"abrir_link", [&] { auto r = f.abrir_link(id, "site"); return r.ok() ? std::nullopt : std::optional(r.erro()); }},
-      {"mostrar_pasta", [&] { auto r = f.mostrar_pasta(id); return r.ok() ? std::nullopt : std::optional(r.erro()); }},
-      {"preparar_troca", [&] { auto r = f.preparar_troca(); return r.ok() ? std::nullopt : std::optional(r.erro()); }},
-      {"confirmar_troca", [&] { auto r = f.confirmar_troca("1.0.1", std::string(32, 'a'), "1.0.0"); return r.ok() ? std::nullopt : std::optional(r.erro()); }},
-      {"verificar_troca_na_partida", [&] { auto r = f.verificar_troca_na_partida("/x", "1.0.0"); return r.ok() ? std::nullopt : std::optional(r.erro()); }},
-      {"preparar_launcher", [&] { auto r = f.preparar_launcher(); return r.ok() ? std::nullopt : std::optional(r.erro()); }},
-      {"verificar_para_bandeja", [&] { auto r = f.verificar_para_bandeja(); return r.ok() ? std::nullopt : std::optional(r.erro()); }},
-      {"apps_automaticos_definir", [&] { auto r = f.apps_automaticos_definir(true); return r.ok() ? std::nullopt : std::optional(r.erro()); }},
-      {"abrir_pasta_do_registro", [&] { auto r = f.abrir_pasta_do_registro(); return r.ok() ? std::nullopt : std::optional(r.erro()); }},
+      {"instalar", [&] { return erro_de(f.instalar(id, {"a"})); }},
+      {"atualizar", [&] { return erro_de(f.atualizar(id)); }},
+      {"abrir", [&] { return erro_de(f.abrir(id)); }},
+      {"reparar", [&] { return erro_de(f.reparar(id)); }},
+      {"desinstalar", [&] { return erro_de(f.desinstalar(id)); }},
+      {"remover_todos", [&] { return erro_de(f.remover_todos()); }},
+      {"abrir_instalador", [&] { return erro_de(f.abrir_instalador(id)); }},
+      {"atualizar_todos", [&] { return erro_de(f.atualizar_todos()); }},
+      {"ver_link", [&] { return erro_de(f.ver_link(id, "site")); }},
+      {"abrir_link", [&] { return erro_de(f.abrir_link(id, "site")); }},
+      {"mostrar_pasta", [&] { return erro_de(f.mostrar_pasta(id)); }},
+      {"preparar_troca", [&] { return erro_de(f.preparar_troca()); }},
+      {"confirmar_troca", [&] { return erro_de(f.confirmar_troca("1.0.1", std::string(32, 'a'), "1.0.0")); }},
+      {"verificar_troca_na_partida", [&] { return erro_de(f.verificar_troca_na_partida("/x", "1.0.0")); }},
+      {"preparar_launcher", [&] { return erro_de(f.preparar_launcher()); }},
+      {"verificar_para_bandeja", [&] { return erro_de(f.verificar_para_bandeja()); }},
+      {"apps_automaticos_definir", [&] { return erro_de(f.apps_automaticos_definir(true)); }},
+      {"abrir_pasta_do_registro", [&] { return erro_de(f.abrir_pasta_do_registro()); }},
   };
   EXPECT_EQ(recusas.size(), 18u);  // slots 1 to 17 and 20
   for (const auto& [nome, chamar] : recusas) EXPECT_EQ(chamar(), nc) << nome;

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "plataforma/arquivos.hpp"
-#include "plataforma/tempo_preciso.hpp"
+#include "plataforma/relogio.hpp"
 #include "tests/apoio/temporario.hpp"
 #include "tests/servico/processos.hpp"
 

@@ -1,4 +1,5 @@
-#include "plataforma/tempo_preciso.hpp"
+#include "plataforma/arquivos.hpp"
+#include "plataforma/relogio.hpp"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -9,7 +10,7 @@
 namespace lirno::plataforma {
 namespace {
 
-TEST(TempoPreciso, DatasForaDoAlcanceParamNasPontas) {
+TEST(Relogio, DatasForaDoAlcanceParamNasPontas) {
   teste::PastaTemporaria t;
   const auto arquivo = t / "trava";
   teste::gravar(arquivo, "");
