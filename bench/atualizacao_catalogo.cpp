@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "nucleo/catalogo/raizes_embutidas.hpp"
+#include "nucleo/rede/raizes_embutidas.hpp"
 #include "nucleo/servico/servico.hpp"
 #include "tests/apoio/catalogo_teste.hpp"
 #include "tests/apoio/servidor_tls.hpp"
@@ -50,10 +50,11 @@ void Atualizacao(benchmark::State& st) {
   amb.marca = "Lirno";
   amb.relogio_fixo = teste::kEmitido + 3600;
   for (auto _ : st) {
-    catalogo::OpcoesAgente o;
+    rede::OpcoesAgente o;
     o.raiz_extra = c.autoridade.certificado_pem();
     o.conectar_a = {c.servidor.conectar_a(teste::kHost)};
-    servico::Servico s(teste::configuracao_de_teste(), amb, catalogo::criar_agente(std::move(o)));
+    servico::Servico s(teste::configuracao_de_teste(), amb, rede::criar_agente(std::move(o)),
+                       plataforma::Registro::do_usuario());
     auto v = s.visao(true);
     if (!v.ok() || v->status != "valido" || v->erro_lista) st.SkipWithError("refresh failed");
     benchmark::DoNotOptimize(v);
@@ -69,7 +70,7 @@ void GetUnico(benchmark::State& st) {
   Cenario& c = cenario();
   // The same trust store the launcher's agent has: the built-in roots plus the test
   // authority, as a command-line curl would load its system bundle.
-  const std::string ca = std::string(catalogo::raizes_embutidas()) + "\n" + c.autoridade.certificado_pem();
+  const std::string ca = std::string(rede::raizes_embutidas()) + "\n" + c.autoridade.certificado_pem();
   const std::string url = std::string("https://") + teste::kHost + "/catalogo.json";
   for (auto _ : st) {
     CURL* h = curl_easy_init();

@@ -1,4 +1,4 @@
 lirno_fuzz(fuzz_catalogo
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/fuzz_catalogo.cpp
-  DEPS lirno_json nlohmann_json::nlohmann_json)
+  DEPS lirno_registros nlohmann_json::nlohmann_json)

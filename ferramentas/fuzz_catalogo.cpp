@@ -6,13 +6,14 @@
 #include <string>
 #include <string_view>
 
-#include "nucleo/catalogo/json.hpp"
-#include "nucleo/catalogo/leitura.hpp"
+#include "nucleo/json/json.hpp"
+#include "nucleo/json/leitura.hpp"
 #include "nucleo/catalogo/registros.hpp"
 
 namespace {
 
 namespace cat = lirno::catalogo;
+namespace json = lirno::json;
 
 void exigir(bool condicao) {
   if (!condicao) __builtin_trap();
@@ -26,23 +27,23 @@ void conferir_mensagem(std::string_view mensagem) {
 }
 
 // Walks the tree: spans nested inside their parent, texts readable, descriptions built.
-void percorrer(const cat::ValorJson& v, std::uint32_t inicio, std::uint32_t fim, int profundidade) {
-  exigir(profundidade <= cat::kProfundidadeMaxima);
-  const cat::NoJson& no = v.no();
+void percorrer(const json::ValorJson& v, std::uint32_t inicio, std::uint32_t fim, int profundidade) {
+  exigir(profundidade <= json::kProfundidadeMaxima);
+  const json::NoJson& no = v.no();
   exigir(no.inicio >= inicio && no.fim <= fim && no.inicio < no.fim);
-  (void)cat::descrever_valor(v);
-  if (v.tipo() == cat::TipoJson::Texto) exigir(v.texto().size() == no.tamanho);
-  if (v.tipo() == cat::TipoJson::Lista) {
+  (void)json::descrever_valor(v);
+  if (v.tipo() == json::TipoJson::Texto) exigir(v.texto().size() == no.tamanho);
+  if (v.tipo() == json::TipoJson::Lista) {
     std::uint32_t n = 0;
-    for (cat::ValorJson e : v.filhos()) {
+    for (json::ValorJson e : v.filhos()) {
       percorrer(e, no.inicio, no.fim, profundidade + 1);
       ++n;
     }
     exigir(n == no.tamanho);
-  } else if (v.tipo() == cat::TipoJson::Objeto) {
+  } else if (v.tipo() == json::TipoJson::Objeto) {
     std::uint32_t n = 0;
-    for (cat::ValorJson k : v.filhos()) {
-      exigir(k.tipo() == cat::TipoJson::Texto);
+    for (json::ValorJson k : v.filhos()) {
+      exigir(k.tipo() == json::TipoJson::Texto);
       percorrer(k, no.inicio, no.fim, profundidade + 1);
       percorrer(k.valor_do_membro(), no.inicio, no.fim, profundidade + 1);
       exigir(v.membro(k.texto()).has_value());
@@ -57,7 +58,7 @@ void percorrer(const cat::ValorJson& v, std::uint32_t inicio, std::uint32_t fim,
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
   const std::string texto(reinterpret_cast<const char*>(dados), tamanho);
 
-  const auto doc = cat::analisar_json(texto);
+  const auto doc = json::analisar_json(texto);
   bool referencia_aceita = true;
   try {
     (void)nlohmann::json::parse(texto);
@@ -66,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
   }
   if (doc.ok()) {
     exigir(referencia_aceita);
-    const cat::ValorJson raiz = doc->raiz();
+    const json::ValorJson raiz = doc->raiz();
     percorrer(raiz, 0, static_cast<std::uint32_t>(texto.size()), 1);
     (void)cat::procurar_campo_proibido(raiz);
   } else {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "nucleo/base/resultado.hpp"
+#include "plataforma/resultado.hpp"
 
 namespace lirno::plataforma {
 

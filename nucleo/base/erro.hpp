@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "nucleo/base/resultado.hpp"
+#include "plataforma/resultado.hpp"
 
 namespace lirno {
 

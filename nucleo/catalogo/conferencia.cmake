@@ -2,4 +2,4 @@ lirno_modulo(lirno_conferencia
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/conferencia.cpp
     ${CMAKE_CURRENT_LIST_DIR}/conteudo.cpp
-  DEPS lirno_json lirno_minisign lirno_regras lirno_base)
+  DEPS lirno_registros lirno_minisign lirno_regras lirno_base)

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <utility>
 
-#include "nucleo/catalogo/json.hpp"
-#include "nucleo/catalogo/leitura.hpp"
+#include "nucleo/json/json.hpp"
+#include "nucleo/json/leitura.hpp"
 
-namespace lirno::catalogo {
+// The record descriptions are specializations of the reader's templates, so they live in
+// its namespace.
+namespace lirno::json {
+
+using namespace catalogo;
 
 template <>
 struct ValoresEnum<TipoApp> {
@@ -142,6 +146,12 @@ struct DescricaoRegistro<Certificado> {
       obrigatorio("numero_maximo", &Certificado::numero_maximo),
   };
 };
+
+}  // namespace lirno::json
+
+namespace lirno::catalogo {
+
+using namespace json;
 
 namespace {
 

@@ -11,9 +11,11 @@
 
 #include "nucleo/base/erro.hpp"
 
-namespace lirno::catalogo {
-
+namespace lirno::json {
 class ValorJson;
+}
+
+namespace lirno::catalogo {
 
 enum class TipoApp : std::uint8_t { App, ComponenteNativo };
 enum class ModoApp : std::uint8_t { Instalar, Adotar };
@@ -138,7 +140,7 @@ Resultado<CatalogoLido> ler_catalogo(std::string_view texto);
 
 // The first forbidden key in scan order (keys ascending by bytes, each key before its
 // value's contents; a repeated key is seen with its later value), as written.
-std::optional<std::string> procurar_campo_proibido(const ValorJson& valor);
+std::optional<std::string> procurar_campo_proibido(const json::ValorJson& valor);
 
 // Reads a delegation certificate: unknown keys refused, no forbidden-key scan.
 // The failure is Erro::CatalogoInvalido carrying the reader's bare message.

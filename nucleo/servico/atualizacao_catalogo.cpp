@@ -2,14 +2,15 @@
 
 #include "nucleo/base/texto.hpp"
 #include "nucleo/base/utilidades.hpp"
-#include "nucleo/catalogo/download.hpp"
+#include "nucleo/rede/download.hpp"
 #include "nucleo/catalogo/minisign.hpp"
 #include "nucleo/catalogo/regras.hpp"
-#include "nucleo/servico/servico.hpp"
-#include "nucleo/servico/trava.hpp"
+#include "nucleo/operacao/trava.hpp"
 #include "plataforma/arquivos.hpp"
 
 namespace lirno::servico {
+
+using namespace operacao;
 
 namespace fs = std::filesystem;
 using catalogo::Situacao;
@@ -26,9 +27,9 @@ std::string_view como_texto(const std::vector<std::uint8_t>& b) {
 Resultado<Situacao> atualizar_catalogo(ContextoOperacao& ctx) {
   const Configuracao& cfg = ctx.configuracao;
   if (auto r = catalogo::validar_url(cfg.url_catalogo, cfg.hosts_download); !r.ok()) return std::move(r).erro();
-  auto texto = catalogo::baixar(ctx.agente, cfg.url_catalogo, kTetoCatalogo);
+  auto texto = rede::baixar(ctx.agente, cfg.url_catalogo, kTetoCatalogo);
   if (!texto.ok()) return std::move(texto).erro();
-  auto assinatura = catalogo::baixar(ctx.agente, cfg.url_catalogo + ".minisig", kTetoAssinatura);
+  auto assinatura = rede::baixar(ctx.agente, cfg.url_catalogo + ".minisig", kTetoAssinatura);
   if (!assinatura.ok()) return std::move(assinatura).erro();
   if (!utf8_valido(como_texto(*assinatura))) return catalogo_invalido("assinatura não é texto");
 
@@ -36,8 +37,8 @@ Resultado<Situacao> atualizar_catalogo(ContextoOperacao& ctx) {
   Resultado<std::vector<std::uint8_t>> cert = std::vector<std::uint8_t>{};
   Resultado<std::vector<std::uint8_t>> cert_assinatura = std::vector<std::uint8_t>{};
   if (!catalogo::verificar_com_raizes(cfg.chaves_raiz, como_texto(*assinatura), como_texto(*texto)).ok()) {
-    cert = catalogo::baixar(ctx.agente, cfg.url_catalogo + ".cert", kTetoCertificado);
-    cert_assinatura = catalogo::baixar(ctx.agente, cfg.url_catalogo + ".cert.minisig", kTetoAssinatura);
+    cert = rede::baixar(ctx.agente, cfg.url_catalogo + ".cert", kTetoCertificado);
+    cert_assinatura = rede::baixar(ctx.agente, cfg.url_catalogo + ".cert.minisig", kTetoAssinatura);
     if (cert.ok() && cert_assinatura.ok() && utf8_valido(como_texto(*cert_assinatura)))
       certificado.emplace(como_texto(*cert), como_texto(*cert_assinatura));
   }
@@ -133,15 +134,15 @@ std::string montar_diagnostico(const ContextoOperacao& ctx, std::uint64_t agora,
   return s;
 }
 
-void atualizar_com_diagnostico(Servico& servico, ContextoOperacao& ctx) {
+void atualizar_com_diagnostico(ContextoOperacao& ctx) {
   const auto resultado = atualizar_catalogo(ctx);
   const std::uint64_t agora = agora_unix(ctx.ambiente().relogio_fixo);
   (void)plataforma::escrever_arquivo(pasta_estado(ctx.ambiente()) / kArquivoDiagnostico,
                                      montar_diagnostico(ctx, agora, resultado));
   if (resultado.ok()) {
-    servico.registrar_verificacao(agora_unix(ctx.ambiente().relogio_fixo));
+    ctx.servico.registrar_verificacao(agora_unix(ctx.ambiente().relogio_fixo));
   } else {
-    servico.registrar_erro_lista(codigo_do_erro(resultado.erro()));
+    ctx.servico.registrar_erro_lista(codigo_do_erro(resultado.erro()));
     (void)carregar_catalogo_salvo(ctx);
   }
 }

@@ -9,7 +9,7 @@
 
 #include "nucleo/base/erro.hpp"
 #include "nucleo/catalogo/conferencia.hpp"
-#include "nucleo/servico/contexto.hpp"
+#include "nucleo/operacao/contexto.hpp"
 
 namespace lirno::servico {
 
@@ -19,15 +19,15 @@ inline constexpr std::uint64_t kTetoCertificado = 4096;
 inline constexpr std::string_view kArquivoDiagnostico = "diagnostico.txt";
 inline constexpr std::string_view kArquivoUltimaTroca = "launcher-troca-ultima.txt";
 
-Resultado<catalogo::Situacao> atualizar_catalogo(ContextoOperacao& ctx);
+Resultado<catalogo::Situacao> atualizar_catalogo(operacao::ContextoOperacao& ctx);
 Resultado<catalogo::Situacao> aceitar_catalogo(
-    ContextoOperacao& ctx, std::string_view catalogo, std::string_view assinatura,
+    operacao::ContextoOperacao& ctx, std::string_view catalogo, std::string_view assinatura,
     const std::optional<std::pair<std::string_view, std::string_view>>& certificado);
 // The refresh every refreshing operation runs; its outcome stays in the context and
 // the service's status.
-void atualizar_com_diagnostico(Servico& servico, ContextoOperacao& ctx);
+void atualizar_com_diagnostico(operacao::ContextoOperacao& ctx);
 
-std::string montar_diagnostico(const ContextoOperacao& ctx, std::uint64_t agora,
+std::string montar_diagnostico(const operacao::ContextoOperacao& ctx, std::uint64_t agora,
                                const Resultado<catalogo::Situacao>& resultado);
 std::optional<std::string> resumir_ultima_troca(const std::filesystem::path& pasta_estado);
 std::optional<std::string> resumir_erros_recentes(const std::filesystem::path& pasta_estado);

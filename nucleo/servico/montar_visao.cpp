@@ -3,13 +3,16 @@
 
 #include "nucleo/base/utilidades.hpp"
 #include "nucleo/catalogo/regras.hpp"
-#include "nucleo/servico/mensagens_nativas.hpp"
-#include "nucleo/servico/processos.hpp"
+#include "nucleo/apps/mensagens_nativas.hpp"
+#include "nucleo/apps/rotinas.hpp"
 #include "nucleo/servico/servico.hpp"
 #include "plataforma/arquivos.hpp"
 #include "plataforma/registro.hpp"
 
 namespace lirno::servico {
+
+using namespace operacao;
+using namespace apps;
 
 namespace fs = std::filesystem;
 using catalogo::App;
@@ -161,8 +164,8 @@ Visao montar_visao(const Servico& servico, const ContextoOperacao& ctx, std::vec
   v.avisos = std::move(avisos);
   v.demo = servico.demo();
   v.build_teste_origem = ctx.configuracao.origens_nm.contains("teste");
-  if (auto e = servico.erro_lista()) v.erro_lista = std::string(*e);
-  if (const auto quando = servico.verificada_em(); quando != 0) v.verificada_em = quando;
+  if (auto e = servico.situacao().erro_lista()) v.erro_lista = std::string(*e);
+  if (const auto quando = servico.situacao().verificada_em(); quando != 0) v.verificada_em = quando;
   if (ctx.catalogo) {
     v.emitido_em = ctx.catalogo->emitido_em;
     v.valido_ate = ctx.catalogo->valido_ate;

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "nucleo/servico/contexto.hpp"
+#include "nucleo/operacao/contexto.hpp"
 #include "nucleo/servico/visao.hpp"
 
 namespace lirno::servico {
+
+class Servico;
 
 // One app's standing in the view (internal).
 struct SituacaoApp {
@@ -29,11 +31,11 @@ struct SituacaoApp {
   bool indisponivel = false;
 };
 
-std::vector<SituacaoApp> situacoes_dos_apps(const ContextoOperacao& ctx);
-std::optional<std::string> launcher_novo(const ContextoOperacao& ctx);
+std::vector<SituacaoApp> situacoes_dos_apps(const operacao::ContextoOperacao& ctx);
+std::optional<std::string> launcher_novo(const operacao::ContextoOperacao& ctx);
 std::optional<std::filesystem::path> localizar_adotado(const std::map<std::string, AppAdotavel>& adotaveis,
                                                        std::string_view id);
 // Cannot fail.
-Visao montar_visao(const Servico& servico, const ContextoOperacao& ctx, std::vector<Aviso> avisos);
+Visao montar_visao(const Servico& servico, const operacao::ContextoOperacao& ctx, std::vector<Aviso> avisos);
 
 }  // namespace lirno::servico

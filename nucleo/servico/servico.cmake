@@ -1,10 +1,9 @@
 lirno_modulo(lirno_servico
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/atualizacao_catalogo.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/contexto.cpp
     ${CMAKE_CURRENT_LIST_DIR}/montar_visao.cpp
     ${CMAKE_CURRENT_LIST_DIR}/nao_configurado.cpp
     ${CMAKE_CURRENT_LIST_DIR}/servico.cpp
     ${CMAKE_CURRENT_LIST_DIR}/visao_json.cpp
-  DEPS lirno_estado lirno_conferencia lirno_download lirno_mensagens_nativas lirno_servico_processos
-    lirno_base PkgConfig::UTF8PROC nlohmann_json::nlohmann_json)
+  DEPS lirno_apps lirno_operacao lirno_conferencia lirno_rede lirno_base PkgConfig::UTF8PROC
+    nlohmann_json::nlohmann_json)

@@ -2,60 +2,50 @@
 
 #include "nucleo/base/utilidades.hpp"
 #include "nucleo/servico/atualizacao_catalogo.hpp"
-#include "nucleo/servico/contexto.hpp"
-#include "nucleo/servico/estado.hpp"
+#include "nucleo/operacao/contexto.hpp"
+#include "nucleo/operacao/estado.hpp"
 #include "nucleo/servico/montar_visao.hpp"
 
 namespace lirno::servico {
+
+using namespace operacao;
 
 namespace {
 // The answer of an operation whose work this build does not carry yet.
 ErroComando nao_disponivel() { return ErroComando{"sistema", {}}; }
 }  // namespace
 
-Servico::Servico(Configuracao configuracao, Ambiente ambiente, std::shared_ptr<catalogo::Agente> agente)
-    : ambiente_(std::move(ambiente)), configuracao_(std::move(configuracao)), agente_(std::move(agente)) {}
+Servico::Servico(Configuracao configuracao, Ambiente ambiente, std::shared_ptr<rede::Agente> agente,
+                 plataforma::Registro registro)
+    : ambiente_(std::move(ambiente)),
+      configuracao_(std::move(configuracao)),
+      agente_(std::move(agente)),
+      registro_(std::move(registro)) {}
 
-std::optional<std::string_view> Servico::erro_lista() const {
-  std::lock_guard trava(mutex_erro_lista_);
-  return erro_lista_;
-}
-
-void Servico::registrar_verificacao(std::uint64_t quando) {
-  verificada_em_.store(quando);
-  std::lock_guard trava(mutex_erro_lista_);
-  erro_lista_.reset();
-}
-
-void Servico::registrar_erro_lista(std::string_view codigo) {
-  std::lock_guard trava(mutex_erro_lista_);
-  erro_lista_ = codigo;
-}
-
-void Servico::registrar_falha(std::string_view operacao, std::string_view app, const Erro& erro) {
-  servico::registrar_falha(pasta_estado(ambiente_), agora_unix(ambiente_.relogio_fixo), configuracao_.versao,
-                           ultima_falha_, operacao, app, erro);
+void Servico::registrar_falha(std::string_view nome_operacao, std::string_view app, const Erro& erro) {
+  operacao::registrar_falha(operacao::pasta_estado(ambiente_), agora_unix(ambiente_.relogio_fixo),
+                            configuracao_.versao, situacao_.ultima_falha(), nome_operacao, app, erro);
 }
 
 ResultadoComando<Visao> Servico::visao(bool atualizar) {
-  std::lock_guard operacao(mutex_operacao_);
-  auto ctx = abrir_contexto(configuracao_, *this);
+  std::lock_guard exclusiva(mutex_operacao_);
+  auto ctx = operacao::abrir_contexto(configuracao_, recursos());
   if (!ctx.ok()) return expor_erro(std::move(ctx).erro());
   if (atualizar)
-    atualizar_com_diagnostico(*this, *ctx);
+    atualizar_com_diagnostico(*ctx);
   else
-    (void)carregar_catalogo_salvo(*ctx);
-  executar_migracoes(*ctx);
+    (void)operacao::carregar_catalogo_salvo(*ctx);
+  operacao::executar_migracoes(*ctx);
   return montar_visao(*this, *ctx, {});
 }
 
 ResultadoComando<void> Servico::apps_automaticos_definir(bool ligado) {
-  return servico::apps_automaticos_definir(pasta_estado(ambiente_), ligado);
+  return operacao::apps_automaticos_definir(operacao::pasta_estado(ambiente_), ligado);
 }
 
 void Servico::registrar_falha_do_launcher(const Erro& erro) { registrar_falha("atualizar-launcher", "launcher", erro); }
 
-std::optional<std::string> Servico::motivo_da_ultima_falha() { return ultima_falha_.copiar(); }
+std::optional<std::string> Servico::motivo_da_ultima_falha() { return situacao_.ultima_falha().copiar(); }
 
 ResultadoComando<Visao> Servico::instalar(const std::string&, const std::vector<std::string>&) { return nao_disponivel(); }
 ResultadoComando<Visao> Servico::atualizar(const std::string&) { return nao_disponivel(); }

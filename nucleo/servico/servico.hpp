@@ -8,15 +8,18 @@
 #include <string_view>
 
 #include "nucleo/base/configuracao.hpp"
-#include "nucleo/catalogo/download.hpp"
+#include "nucleo/rede/download.hpp"
 #include "nucleo/servico/fachada.hpp"
-#include "nucleo/servico/falhas.hpp"
+#include "nucleo/operacao/contexto.hpp"
+#include "nucleo/operacao/situacao_servico.hpp"
+#include "plataforma/registro.hpp"
 
 namespace lirno::servico {
 
 class Servico final : public Fachada {
  public:
-  Servico(Configuracao configuracao, Ambiente ambiente, std::shared_ptr<catalogo::Agente> agente);
+  Servico(Configuracao configuracao, Ambiente ambiente, std::shared_ptr<rede::Agente> agente,
+          plataforma::Registro registro);
 
   ResultadoComando<Visao> visao(bool atualizar) override;
   ResultadoComando<Visao> instalar(const std::string& id, const std::vector<std::string>& confirmou) override;
@@ -47,26 +50,21 @@ class Servico final : public Fachada {
 
   const Ambiente& ambiente() const { return ambiente_; }
   const Configuracao& configuracao() const { return configuracao_; }
-  catalogo::Agente& agente() { return *agente_; }
   bool demo() const { return demo_; }
-
-  // The status of the last catalog refresh of this process.
-  std::uint64_t verificada_em() const { return verificada_em_.load(); }
-  std::optional<std::string_view> erro_lista() const;
-  void registrar_verificacao(std::uint64_t quando);
-  void registrar_erro_lista(std::string_view codigo);
+  // The status of the last catalog refresh and the last failure of this process.
+  const operacao::SituacaoDoServico& situacao() const { return situacao_; }
+  // What each operation's context is opened over.
+  operacao::RecursosOperacao recursos() { return {ambiente_, *agente_, registro_, situacao_}; }
 
   // Records a failure in erros.txt and as the last failure reason.
-  void registrar_falha(std::string_view operacao, std::string_view app, const Erro& erro);
+  void registrar_falha(std::string_view nome_operacao, std::string_view app, const Erro& erro);
 
  private:
   Ambiente ambiente_;
   Configuracao configuracao_;
-  std::shared_ptr<catalogo::Agente> agente_;
-  std::atomic<std::uint64_t> verificada_em_{0};
-  mutable std::mutex mutex_erro_lista_;
-  std::optional<std::string_view> erro_lista_;  // always a static user code
-  UltimaFalha ultima_falha_;
+  std::shared_ptr<rede::Agente> agente_;
+  plataforma::Registro registro_;
+  operacao::SituacaoDoServico situacao_;
   std::mutex mutex_operacao_;
   bool demo_ = false;
 };

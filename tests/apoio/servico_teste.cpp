@@ -8,17 +8,18 @@ ServicoDeTeste::ServicoDeTeste(std::chrono::milliseconds tempo_total)
   ambiente_.pasta_atalhos = variaveis_.raiz() / "roaming" / "Lirno";
   ambiente_.marca = "Lirno";
   ambiente_.relogio_fixo = kEmitido + 3600;
-  catalogo::OpcoesAgente o;
+  rede::OpcoesAgente o;
   o.raiz_extra = autoridade_.certificado_pem();
   o.conectar_a = {servidor_.conectar_a(kHost)};
   o.tempo_conexao = std::chrono::seconds(5);
   o.tempo_total = tempo_total;
-  agente_ = catalogo::criar_agente(std::move(o));
+  agente_ = rede::criar_agente(std::move(o));
   reiniciar();
 }
 
 void ServicoDeTeste::reiniciar() {
-  servico_ = std::make_unique<servico::Servico>(configuracao_, ambiente_, agente_);
+  servico_ = std::make_unique<servico::Servico>(configuracao_, ambiente_, agente_,
+                                                plataforma::Registro::do_usuario());
 }
 
 void ServicoDeTeste::relogio(std::uint64_t agora) {

@@ -37,7 +37,7 @@ class ServicoDeTeste {
   ServidorTls servidor_;
   Configuracao configuracao_ = configuracao_de_teste();
   Ambiente ambiente_;
-  std::shared_ptr<catalogo::Agente> agente_;
+  std::shared_ptr<rede::Agente> agente_;
   std::unique_ptr<servico::Servico> servico_;
 };
 

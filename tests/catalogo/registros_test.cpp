@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "nucleo/catalogo/json.hpp"
+#include "nucleo/json/json.hpp"
 
 namespace lirno::catalogo {
 namespace {
@@ -317,10 +317,10 @@ TEST(CamposProibidos, PalavrasPermitidas) {
 }
 
 TEST(CamposProibidos, ProcuraDiretaNoValorGenerico) {
-  const auto doc = analisar_json(R"([{"b":[{"Script":1}]},{"a":{"ARGS":1}}])");
+  const auto doc = json::analisar_json(R"([{"b":[{"Script":1}]},{"a":{"ARGS":1}}])");
   ASSERT_TRUE(doc.ok());
   EXPECT_EQ(procurar_campo_proibido(doc->raiz()), std::optional<std::string>("Script"));
-  const auto limpo = analisar_json(R"({"comandos":["comando"],"Comand":1})");
+  const auto limpo = json::analisar_json(R"({"comandos":["comando"],"Comand":1})");
   ASSERT_TRUE(limpo.ok());
   EXPECT_EQ(procurar_campo_proibido(limpo->raiz()), std::nullopt);
 }

@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "nucleo/base/utilidades.hpp"
-#include "nucleo/servico/estado.hpp"
+#include "nucleo/operacao/estado.hpp"
 #include "tests/apoio/servico_teste.hpp"
 
 namespace lirno::servico {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace operacao;
 using teste::Json;
 using teste::kDia;
 using teste::kEmitido;

@@ -1,7 +1,6 @@
 lirno_teste(testes_servico
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/atualizacao_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/contexto_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/fachada_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/visao_test.cpp
   DEPS lirno_servico lirno_servico_teste)

@@ -6,7 +6,7 @@
 #include <functional>
 #include <thread>
 
-#include "nucleo/servico/estado.hpp"
+#include "nucleo/operacao/estado.hpp"
 #include "plataforma/registro.hpp"
 #include "tests/apoio/servico_teste.hpp"
 
@@ -16,6 +16,7 @@ namespace lirno::servico {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace operacao;
 using teste::Json;
 using teste::kDia;
 using teste::kEmitido;

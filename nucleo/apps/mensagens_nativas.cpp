@@ -1,0 +1,138 @@
+#include "nucleo/apps/mensagens_nativas.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "nucleo/base/utilidades.hpp"
+#include "nucleo/operacao/pastas.hpp"
+
+namespace lirno::apps {
+
+using namespace operacao;
+
+namespace fs = std::filesystem;
+using plataforma::Colmeia;
+using plataforma::TipoValor;
+using plataforma::ValorRegistro;
+
+namespace {
+
+constexpr std::string_view kChavesDaMaquina[] = {
+    "SOFTWARE\\Google\\Chrome\\NativeMessagingHosts\\",
+    "SOFTWARE\\WOW6432Node\\Google\\Chrome\\NativeMessagingHosts\\",
+    "SOFTWARE\\Microsoft\\Edge\\NativeMessagingHosts\\",
+    "SOFTWARE\\WOW6432Node\\Microsoft\\Edge\\NativeMessagingHosts\\",
+};
+
+struct LugarDePolitica {
+  Colmeia colmeia;
+  std::string_view chave;
+};
+constexpr LugarDePolitica kPoliticas[] = {
+    {Colmeia::HKLM, "SOFTWARE\\Policies\\Google\\Chrome"},
+    {Colmeia::HKCU, "SOFTWARE\\Policies\\Google\\Chrome"},
+    {Colmeia::HKLM, "SOFTWARE\\Policies\\Microsoft\\Edge"},
+    {Colmeia::HKCU, "SOFTWARE\\Policies\\Microsoft\\Edge"},
+};
+constexpr std::string_view kValorPolitica = "NativeMessagingUserLevelHosts";
+
+bool e_componente(const catalogo::App& app) { return app.tipo == catalogo::TipoApp::ComponenteNativo; }
+
+}  // namespace
+
+std::string_view nome_do_navegador(Navegador navegador) {
+  return navegador == Navegador::Chrome ? "Chrome" : "Edge";
+}
+
+std::string chave_registro_nm(Navegador navegador) {
+  const std::string_view base = navegador == Navegador::Chrome
+                                    ? "Software\\Google\\Chrome\\NativeMessagingHosts\\"
+                                    : "Software\\Microsoft\\Edge\\NativeMessagingHosts\\";
+  return std::string(base) + std::string(kHostNm);
+}
+
+fs::path caminho_manifesto_nm(const Ambiente& ambiente, std::string_view id) {
+  return pasta_do_app(ambiente, id) / std::string(kArquivoManifestoNm);
+}
+
+bool origem_indisponivel(const std::map<std::string, std::string>& origens_nm, const catalogo::App& app) {
+  if (!e_componente(app)) return false;
+  if (!app.registro_nm) return true;
+  for (const std::string& nome : app.registro_nm->origens)
+    if (origens_nm.count(nome)) return false;
+  return true;
+}
+
+Resultado<void> conferir_registro_nm(const plataforma::Registro& registro, const Ambiente& ambiente,
+                                     const catalogo::App& app) {
+  if (!e_componente(app)) return {};
+  for (std::string_view chave : kChavesDaMaquina)
+    if (registro.chave_existe(Colmeia::HKLM, std::string(chave) + std::string(kHostNm)))
+      return Erro(TipoErro::GerenciadoPelaTi);
+  for (const LugarDePolitica& lugar : kPoliticas) {
+    auto v = registro.ler_valor(lugar.colmeia, lugar.chave, kValorPolitica);
+    // Only a 32-bit number counts; a text or any other type is not a policy value.
+    if (v.ok() && v->tipo == TipoValor::Dword && v->numero == 0) return Erro(TipoErro::PoliticaBloqueia);
+  }
+  const fs::path manifesto = caminho_manifesto_nm(ambiente, app.id);
+  for (Navegador n : kNavegadores) {
+    auto atual = ler_registro_nm(registro, n);
+    if (atual && !mesmo_caminho(fs::path(*atual), manifesto))
+      return Erro(TipoErro::RegistroAlheio, std::string(nome_do_navegador(n)));
+  }
+  return {};
+}
+
+std::string montar_manifesto_nm(const std::vector<std::string>& origens, std::string_view descricao,
+                                std::string_view caminho_executavel) {
+  // A map sorted by key gives the members in alphabetical order.
+  nlohmann::json m = nlohmann::json::object();
+  m["allowed_origins"] = origens;
+  m["description"] = std::string(descricao);
+  m["name"] = std::string(kHostNm);
+  m["path"] = std::string(caminho_executavel);
+  m["type"] = "stdio";
+  return m.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+Resultado<void> registrar_nm(plataforma::Registro& registro, const Configuracao& configuracao,
+                             const Ambiente& ambiente, const catalogo::App& app,
+                             const fs::path& pasta_versao) {
+  std::vector<std::string> origens;
+  if (app.registro_nm)
+    for (const std::string& nome : app.registro_nm->origens)
+      if (auto o = configuracao.origens_nm.find(nome); o != configuracao.origens_nm.end())
+        origens.push_back(o->second);
+  const fs::path executavel = pasta_versao / fs::path(executavel_do_pacote(configuracao.plataforma, app));
+  const fs::path manifesto = caminho_manifesto_nm(ambiente, app.id);
+  if (auto r = escrever_atomico(manifesto, montar_manifesto_nm(origens, app.nome, executavel.string())); !r.ok())
+    return r.erro();
+  for (Navegador n : kNavegadores) {
+    auto r = registro.escrever_valor(Colmeia::HKCU, chave_registro_nm(n), "",
+                                     ValorRegistro::sz(manifesto.string()));
+    if (!r.ok()) return erro_de_io(r.erro());
+  }
+  return {};
+}
+
+std::optional<std::string> ler_registro_nm(const plataforma::Registro& registro, Navegador navegador) {
+  auto v = registro.ler_valor(Colmeia::HKCU, chave_registro_nm(navegador), "");
+  if (!v.ok() || (v->tipo != TipoValor::Sz && v->tipo != TipoValor::ExpandSz)) return std::nullopt;
+  return v->texto;
+}
+
+Resultado<void> apagar_registro_nm(plataforma::Registro& registro, Navegador navegador) {
+  auto r = registro.apagar_arvore(Colmeia::HKCU, chave_registro_nm(navegador));
+  if (!r.ok()) return erro_de_io(r.erro());
+  return {};
+}
+
+Resultado<void> remover_registro_nm(plataforma::Registro& registro, const fs::path& manifesto) {
+  for (Navegador n : kNavegadores) {
+    auto atual = ler_registro_nm(registro, n);
+    if (!atual || !mesmo_caminho(fs::path(*atual), manifesto)) continue;
+    if (auto r = apagar_registro_nm(registro, n); !r.ok()) return r;
+  }
+  return {};
+}
+
+}  // namespace lirno::apps

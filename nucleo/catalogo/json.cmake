@@ -1,6 +1,0 @@
-lirno_modulo(lirno_json
-  SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/json.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/leitura.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/registros.cpp
-  DEPS lirno_base)

@@ -1,0 +1,3 @@
+lirno_modulo(lirno_registros
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/registros.cpp
+  DEPS lirno_json lirno_base)

@@ -1,0 +1,5 @@
+lirno_modulo(lirno_json
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/json.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/leitura.cpp
+  DEPS lirno_base)

@@ -1,0 +1,66 @@
+// The working record of one service operation and the steps every operation shares.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "nucleo/base/configuracao.hpp"
+#include "nucleo/catalogo/conferencia.hpp"
+#include "nucleo/catalogo/registros.hpp"
+#include "nucleo/operacao/estado.hpp"
+#include "nucleo/operacao/pastas.hpp"
+#include "nucleo/operacao/situacao_servico.hpp"
+
+namespace lirno::rede {
+class Agente;
+}
+namespace lirno::plataforma {
+class Registro;
+}
+
+namespace lirno::operacao {
+
+// What an operation works with besides its configuration; the service owns all of it.
+struct RecursosOperacao {
+  const Ambiente& ambiente;
+  rede::Agente& agente;
+  plataforma::Registro& registro;
+  SituacaoDoServico& servico;
+};
+
+struct ContextoOperacao {
+  ContextoOperacao(Configuracao cfg, const RecursosOperacao& r);
+
+  Configuracao configuracao;
+  Estado estado;
+  std::vector<std::string> adotaveis;
+  std::optional<catalogo::Catalogo> catalogo;
+  catalogo::Situacao situacao = catalogo::Situacao::Valido;
+  bool delegado = false;
+  bool recuperado = false;
+  std::vector<std::string> campos_ignorados;
+  const Ambiente& ambiente_;
+  rede::Agente& agente;
+  plataforma::Registro& registro;
+  SituacaoDoServico& servico;
+
+  const Ambiente& ambiente() const { return ambiente_; }
+  // What the catalog checks read of this operation (and where they write).
+  catalogo::ContextoCatalogo para_conferencia();
+  // Puts a checked catalog in force for this call.
+  void por_em_vigor(catalogo::CatalogoConferido conferido);
+};
+
+Resultado<ContextoOperacao> abrir_contexto(Configuracao configuracao, const RecursosOperacao& recursos);
+Resultado<catalogo::Situacao> carregar_catalogo_salvo(ContextoOperacao& ctx);
+std::optional<catalogo::Situacao> situacao_do_catalogo(const ContextoOperacao& ctx);
+bool launcher_abaixo_do_minimo(const ContextoOperacao& ctx);
+Resultado<const catalogo::Catalogo*> catalogo_utilizavel(const ContextoOperacao& ctx);
+const catalogo::App* buscar_app(const ContextoOperacao& ctx, std::string_view id);
+// Brings older installations up to date; runs at step 5 of every operation.
+void executar_migracoes(ContextoOperacao& ctx);
+
+}  // namespace lirno::operacao

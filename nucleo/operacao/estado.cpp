@@ -1,0 +1,231 @@
+#include "nucleo/operacao/estado.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <mutex>
+
+#include "nucleo/base/utilidades.hpp"
+#include "nucleo/json/leitura.hpp"
+#include "plataforma/arquivos.hpp"
+
+namespace lirno::json {
+
+template <>
+struct DescricaoRegistro<operacao::AnteriorInstalada> {
+  using R = operacao::AnteriorInstalada;
+  static constexpr std::string_view nome = "AnteriorInstalada";
+  static constexpr auto campos = std::tuple{
+      obrigatorio("versao", &R::versao),
+      obrigatorio("sha256_executavel", &R::sha256_executavel),
+  };
+};
+
+template <>
+struct DescricaoRegistro<operacao::Instalado> {
+  using R = operacao::Instalado;
+  static constexpr std::string_view nome = "Instalado";
+  static constexpr auto campos = std::tuple{
+      obrigatorio("versao", &R::versao),
+      obrigatorio("sha256_executavel", &R::sha256_executavel),
+      obrigatorio("executavel", &R::executavel),
+      padrao("abre", &R::abre),
+      padrao("registro_nm", &R::registro_nm),
+      obrigatorio("nome", &R::nome),
+      obrigatorio("motivos", &R::motivos),
+      opcional("anterior", &R::anterior),
+      padrao("saudavel", &R::saudavel),
+      padrao("desabilitado", &R::desabilitado),
+  };
+};
+
+template <>
+struct DescricaoRegistro<operacao::Estado> {
+  using R = operacao::Estado;
+  static constexpr std::string_view nome = "Estado";
+  static constexpr auto campos = std::tuple{
+      padrao("ultimo_numero", &R::ultimo_numero),
+      padrao("catalogo_sha256", &R::catalogo_sha256),
+      padrao("relogio_ancora", &R::relogio_ancora),
+      padrao("ultima_serie_cert", &R::ultima_serie_cert),
+      padrao("instalados", &R::instalados),
+      padrao("atalhos_versao", &R::atalhos_versao),
+      padrao("registros_versao", &R::registros_versao),
+  };
+};
+
+template <>
+struct DescricaoRegistro<operacao::Preferencias> {
+  using R = operacao::Preferencias;
+  static constexpr std::string_view nome = "Preferencias";
+  static constexpr auto campos = std::tuple{
+      padrao("apps_automaticos", &R::apps_automaticos),
+      padrao("launcher_avisado", &R::launcher_avisado),
+  };
+};
+
+}  // namespace lirno::json
+
+namespace lirno::operacao {
+
+namespace pf = plataforma;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr json::OpcoesLeitura kOpcoes{json::ChavesDesconhecidas::Ignorar, TipoErro::Sistema};
+
+// Windows code of a file that does not exist.
+constexpr std::uint32_t kNaoEncontrado = 2;
+
+Resultado<std::string> escrever_json(const Json& j, int recuo) {
+  try {
+    return j.dump(recuo, ' ', false, Json::error_handler_t::replace);
+  } catch (const std::exception& e) {
+    return Erro(TipoErro::Sistema, e.what());
+  }
+}
+
+Json json_de(const Instalado& i) {
+  Json motivos = Json::array();
+  for (const std::string& m : i.motivos) motivos.push_back(m);
+  Json anterior = nullptr;
+  if (i.anterior) {
+    anterior = Json::object();
+    anterior["versao"] = i.anterior->versao;
+    anterior["sha256_executavel"] = i.anterior->sha256_executavel;
+  }
+  Json j = Json::object();
+  j["versao"] = i.versao;
+  j["sha256_executavel"] = i.sha256_executavel;
+  j["executavel"] = i.executavel;
+  j["abre"] = i.abre;
+  j["registro_nm"] = i.registro_nm;
+  j["nome"] = i.nome;
+  j["motivos"] = std::move(motivos);
+  j["anterior"] = std::move(anterior);
+  j["saudavel"] = i.saudavel;
+  j["desabilitado"] = i.desabilitado;
+  return j;
+}
+
+// Serialises read-modify-write changes of the preferences within the process.
+std::mutex g_mutex_preferencias;
+
+}  // namespace
+
+Resultado<Estado> ler_estado_json(std::string_view bytes) {
+  return json::ler_json<Estado>(bytes, kOpcoes);
+}
+
+Resultado<Preferencias> ler_preferencias_json(std::string_view bytes) {
+  return json::ler_json<Preferencias>(bytes, kOpcoes);
+}
+
+Resultado<std::string> serializar_estado(const Estado& estado) {
+  try {
+    Json instalados = Json::object();
+    for (const auto& [id, i] : estado.instalados) instalados[id] = json_de(i);
+    Json j = Json::object();
+    j["ultimo_numero"] = estado.ultimo_numero;
+    j["catalogo_sha256"] = estado.catalogo_sha256;
+    j["relogio_ancora"] = estado.relogio_ancora;
+    j["ultima_serie_cert"] = estado.ultima_serie_cert;
+    j["instalados"] = std::move(instalados);
+    j["atalhos_versao"] = estado.atalhos_versao;
+    j["registros_versao"] = estado.registros_versao;
+    return escrever_json(j, 2);
+  } catch (const std::exception& e) {
+    return Erro(TipoErro::Sistema, e.what());
+  }
+}
+
+Resultado<std::string> serializar_preferencias(const Preferencias& preferencias) {
+  try {
+    Json j = Json::object();
+    j["apps_automaticos"] = preferencias.apps_automaticos;
+    j["launcher_avisado"] = preferencias.launcher_avisado;
+    return escrever_json(j, -1);
+  } catch (const std::exception& e) {
+    return Erro(TipoErro::Sistema, e.what());
+  }
+}
+
+Resultado<Estado> carregar_estado(const std::filesystem::path& pasta_estado, bool& recuperado) {
+  const std::filesystem::path caminho = pasta_estado / kArquivoEstado;
+  auto bytes = pf::ler_arquivo(caminho);
+  if (!bytes.ok()) {
+    if (bytes.erro().codigo_windows == kNaoEncontrado) return Estado{};
+    return erro_de_io(bytes.erro());
+  }
+  auto estado = ler_estado_json(*bytes);
+  if (estado.ok()) return estado;
+  // Set aside for support; the file itself stays until the next save replaces it.
+  (void)pf::escrever_arquivo(pasta_estado / kArquivoEstadoCorrompido, *bytes);
+  recuperado = true;
+  return Estado{};
+}
+
+Resultado<void> salvar_estado(const std::filesystem::path& pasta_estado, const Estado& estado) {
+  auto bytes = serializar_estado(estado);
+  if (!bytes.ok()) return std::move(bytes).erro();
+  return escrever_atomico(pasta_estado / kArquivoEstado, *bytes);
+}
+
+std::filesystem::path caminho_preferencias(const std::filesystem::path& pasta_estado) {
+  return pasta_estado / kArquivoPreferencias;
+}
+
+namespace {
+
+// Missing or not valid: the defaults. Unreadable for another reason: the error.
+Resultado<Preferencias> ler_preferencias_estrito(const std::filesystem::path& pasta_estado) {
+  auto bytes = pf::ler_arquivo(caminho_preferencias(pasta_estado));
+  if (!bytes.ok()) {
+    if (bytes.erro().codigo_windows == kNaoEncontrado) return Preferencias{};
+    return erro_de_io(bytes.erro());
+  }
+  auto lidas = ler_preferencias_json(*bytes);
+  return lidas.ok() ? std::move(*lidas) : Preferencias{};
+}
+
+}  // namespace
+
+Preferencias ler_preferencias(const std::filesystem::path& pasta_estado) {
+  auto r = ler_preferencias_estrito(pasta_estado);
+  return r.ok() ? std::move(*r) : Preferencias{};
+}
+
+ResultadoDe<void, ErroComando> salvar_preferencias(const std::filesystem::path& pasta_estado,
+                                                   const Preferencias& preferencias) {
+  const std::filesystem::path alvo = caminho_preferencias(pasta_estado);
+  const std::filesystem::path novo = pasta_estado / kArquivoPreferenciasNovo;
+  if (auto r = criar_pasta(pasta_estado); !r.ok()) return expor_erro(erro_de_io(r.erro()));
+  auto bytes = serializar_preferencias(preferencias);
+  if (!bytes.ok()) return expor_erro(std::move(bytes).erro());
+  if (auto r = pf::escrever_arquivo(novo, *bytes); !r.ok()) return expor_erro(erro_de_io(r.erro()));
+  if (auto r = pf::renomear(novo, alvo); !r.ok()) return expor_erro(erro_de_io(r.erro()));
+  return {};
+}
+
+ResultadoDe<bool, ErroComando> alterar_preferencias(
+    const std::filesystem::path& pasta_estado, const std::function<bool(Preferencias&)>& mudar) {
+  std::lock_guard trava(g_mutex_preferencias);
+  auto atuais = ler_preferencias_estrito(pasta_estado);
+  if (!atuais.ok()) return expor_erro(std::move(atuais).erro());
+  if (!mudar(*atuais)) return false;
+  auto r = salvar_preferencias(pasta_estado, *atuais);
+  if (!r.ok()) return std::move(r).erro();
+  return true;
+}
+
+ResultadoDe<void, ErroComando> apps_automaticos_definir(const std::filesystem::path& pasta_estado,
+                                                        bool ligado) {
+  auto r = alterar_preferencias(pasta_estado, [ligado](Preferencias& p) {
+    p.apps_automaticos = ligado;
+    return true;
+  });
+  if (!r.ok()) return std::move(r).erro();
+  return {};
+}
+
+}  // namespace lirno::operacao

@@ -1,0 +1,3 @@
+lirno_teste(testes_registros
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/registros_test.cpp
+  DEPS lirno_registros)

@@ -1,0 +1,116 @@
+#include "nucleo/operacao/contexto.hpp"
+
+#include <gtest/gtest.h>
+
+#include "plataforma/arquivos.hpp"
+#include "tests/apoio/servico_teste.hpp"
+
+namespace lirno::operacao {
+namespace {
+
+using teste::Json;
+using teste::kDia;
+using teste::kEmitido;
+
+// A context whose catalog was accepted at kEmitido + 1h, then read at `agora`.
+struct Caso {
+  const char* nome;
+  std::function<void(Json&)> catalogo;
+  bool delegado = false;
+  std::uint64_t agora = kEmitido + 3600;
+  std::string versao_launcher = "1.0.0";
+  std::optional<TipoErro> erro;  // none: usable
+};
+
+TEST(Contexto, CatalogoUtilizavel) {
+  const auto nada = [](Json&) {};
+  const auto minima_alta = [](Json& c) { c["launcher"]["versao"] = "2.0.0"; c["launcher"]["versao_minima"] = "1.5.0"; };
+  const std::vector<Caso> casos = {
+      {"valido", nada, false, kEmitido + 3600, "1.0.0", std::nullopt},
+      {"vencido", nada, false, kEmitido + 8 * kDia, "1.0.0", TipoErro::CatalogoNaoValido},
+      {"relogio dois dias atras", nada, false, kEmitido - 2 * kDia, "1.0.0", TipoErro::RelogioAnomalo},
+      {"relogio 23 horas atras", nada, false, kEmitido - 23 * 3600, "1.0.0", std::nullopt},
+      {"launcher abaixo do minimo", minima_alta, false, kEmitido + 3600, "1.0.0", TipoErro::LauncherAbaixoDoMinimo},
+      {"delegado ignora o minimo do launcher", minima_alta, true, kEmitido + 3600, "1.0.0", std::nullopt},
+      {"versao em execucao invalida", nada, false, kEmitido + 3600, "1.0", TipoErro::LauncherAbaixoDoMinimo},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    teste::ServicoDeTeste t;
+    Json cat = teste::catalogo_de_teste();
+    c.catalogo(cat);
+    t.servir(c.delegado ? teste::assinado_por_delegacao(cat) : teste::assinado_pela_raiz(cat));
+    ASSERT_EQ(t.servico().visao(true)->status, "valido");
+    t.configuracao().versao = c.versao_launcher;
+    t.relogio(c.agora);
+    auto ctx = abrir_contexto(t.configuracao(), t.servico().recursos());
+    ASSERT_TRUE(ctx.ok());
+    (void)carregar_catalogo_salvo(*ctx);
+    ASSERT_TRUE(ctx->catalogo.has_value());
+    EXPECT_EQ(ctx->delegado, c.delegado);
+    auto r = catalogo_utilizavel(*ctx);
+    if (!c.erro) {
+      EXPECT_TRUE(r.ok()) << texto_de_exibicao(r.erro());
+    } else {
+      ASSERT_FALSE(r.ok());
+      EXPECT_EQ(r.erro().tipo, *c.erro) << texto_de_exibicao(r.erro());
+    }
+  }
+}
+
+TEST(Contexto, SemCatalogoGuardado) {
+  teste::ServicoDeTeste t;
+  auto ctx = abrir_contexto(t.configuracao(), t.servico().recursos());
+  ASSERT_TRUE(ctx.ok());
+  auto r = carregar_catalogo_salvo(*ctx);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.erro(), Erro(TipoErro::Rede, "sem catálogo guardado"));
+  EXPECT_EQ(catalogo_utilizavel(*ctx).erro(), Erro::sem_catalogo());
+  EXPECT_EQ(buscar_app(*ctx, "editor"), nullptr);
+}
+
+// The saved signature files are read as text: bytes that are not UTF-8 count as missing.
+TEST(Contexto, AssinaturaGuardadaQueNaoETexto) {
+  struct CasoTexto {
+    const char* nome;
+    bool delegado;
+    const char* arquivo;
+    std::function<bool(const Erro&)> esperado;
+  };
+  const std::vector<CasoTexto> casos = {
+      {"assinatura do catalogo", false, "catalogo-ultimo.json.minisig",
+       [](const Erro& e) { return e == Erro(TipoErro::Rede, "sem catálogo guardado"); }},
+      {"assinatura do certificado", true, "catalogo-ultimo.json.cert.minisig",
+       [](const Erro& e) { return e.tipo == TipoErro::CatalogoInvalido && e.texto.starts_with("assinatura: "); }},
+  };
+  for (const CasoTexto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    teste::ServicoDeTeste t;
+    const Json cat = teste::catalogo_de_teste();
+    t.servir(c.delegado ? teste::assinado_por_delegacao(cat) : teste::assinado_pela_raiz(cat));
+    ASSERT_EQ(t.servico().visao(true)->status, "valido");
+    teste::gravar(t.pasta_estado() / c.arquivo, t.ler_estado(c.arquivo) + "\xff");
+    auto ctx = abrir_contexto(t.configuracao(), t.servico().recursos());
+    ASSERT_TRUE(ctx.ok());
+    auto r = carregar_catalogo_salvo(*ctx);
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(c.esperado(r.erro())) << texto_de_exibicao(r.erro());
+    EXPECT_FALSE(ctx->catalogo.has_value());
+  }
+}
+
+TEST(Contexto, EstadoIlegivelNaoViraEstadoVazio) {
+  teste::ServicoDeTeste t;
+  t.servir(teste::assinado_pela_raiz(teste::catalogo_de_teste()));
+  ASSERT_TRUE(t.servico().visao(true).ok());
+  const std::string antes = t.ler_estado("estado.json");
+  plataforma::injetar_falha(plataforma::OpArquivo::Ler, 5, 1, "estado.json");
+  auto v = t.servico().visao(true);
+  plataforma::limpar_falhas();
+  ASSERT_FALSE(v.ok());
+  EXPECT_EQ(v.erro().codigo, "arquivo-em-uso");
+  EXPECT_EQ(t.ler_estado("estado.json"), antes);
+}
+
+}  // namespace
+}  // namespace lirno::operacao
