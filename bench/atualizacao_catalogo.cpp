@@ -24,7 +24,8 @@ struct Cenario {
 
   Cenario() {
     teste::Json cat = teste::catalogo_de_teste();
-    for (int i = 0; i < 48; ++i) cat["apps"].push_back(teste::app_de_teste("app-" + std::to_string(i), "App"));
+    for (int i = 0; i < 48; ++i)
+      cat["apps"].push_back(teste::app_de_teste("app-" + std::to_string(i), "App"));
     arquivos = teste::assinado_por_delegacao(cat);
     auto servir = [&](const std::string& alvo, const std::string& corpo) {
       teste::Resposta r;
@@ -70,7 +71,8 @@ void GetUnico(benchmark::State& st) {
   Cenario& c = cenario();
   // The same trust store the launcher's agent has: the built-in roots plus the test
   // authority, as a command-line curl would load its system bundle.
-  const std::string ca = std::string(rede::raizes_embutidas()) + "\n" + c.autoridade.certificado_pem();
+  const std::string ca =
+      std::string(rede::raizes_embutidas()) + "\n" + c.autoridade.certificado_pem();
   const std::string url = std::string("https://") + teste::kHost + "/catalogo.json";
   for (auto _ : st) {
     CURL* h = curl_easy_init();
@@ -83,7 +85,8 @@ void GetUnico(benchmark::State& st) {
     curl_easy_setopt(h, CURLOPT_PROXY, "");
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, descartar);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &total);
-    if (curl_easy_perform(h) != CURLE_OK || total != c.arquivos.catalogo.size()) st.SkipWithError("GET failed");
+    if (curl_easy_perform(h) != CURLE_OK || total != c.arquivos.catalogo.size())
+      st.SkipWithError("GET failed");
     curl_slist_free_all(conectar);
     curl_easy_cleanup(h);
   }
@@ -105,8 +108,8 @@ class Razao : public benchmark::ConsoleReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     if (atualizacao_ > 0 && get_ > 0)
-      std::printf("razao atualizacao/GET = %.2f (meta: ate 2.00; catalogo de %zu bytes)\n", atualizacao_ / get_,
-                  cenario().arquivos.catalogo.size());
+      std::printf("razao atualizacao/GET = %.2f (meta: ate 2.00; catalogo de %zu bytes)\n",
+                  atualizacao_ / get_, cenario().arquivos.catalogo.size());
   }
 
  private:

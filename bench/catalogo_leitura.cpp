@@ -24,16 +24,21 @@ std::string hex64(unsigned semente) {
 }
 
 std::string pacote(unsigned i, const char* plataforma) {
-  return std::string("\"") + plataforma + "\":{\"url\":\"https://downloads.lirno.example/apps/app-" +
-         std::to_string(i) + "/" + plataforma + "/pacote-1.2." + std::to_string(i) +
-         ".zip\",\"sha256\":\"" + hex64(i) + "\",\"tamanho\":" + std::to_string(1000000 + i * 37) +
+  return std::string("\"") + plataforma +
+         "\":{\"url\":\"https://downloads.lirno.example/apps/app-" + std::to_string(i) + "/" +
+         plataforma + "/pacote-1.2." + std::to_string(i) + ".zip\",\"sha256\":\"" + hex64(i) +
+         "\",\"tamanho\":" + std::to_string(1000000 + i * 37) +
          ",\"tamanho_descompactado\":" + std::to_string(3000000 + i * 91) +
          ",\"sha256_executavel\":\"" + hex64(i + 7) +
          "\",\"assinatura\":\"untrusted comment: signature from minisign secret key\\n"
-         "RUQf6LRCGA9i559r3g7V1qNyJDApGip8MfqcadIgT9CuhV3EMhHoN1mGTkUidF/z7SrlQgXdy8ofjb7bNJJylDOocrCo8KLzZwo=\\n"
-         "trusted comment: lirno id=app-" + std::to_string(i) + " versao=1.2." + std::to_string(i) +
-         "\\nyZhG8Y0eBGZ6oDkyvfjCMmkwsPJNqVcuMyAhDBCnSKyoWJUVgwbS2iT3MJXBcg+Cn4XuDZ2ntYzeYvEYbd3ZBg==\\n\","
-         "\"executavel\":\"bin/app-" + std::to_string(i) + ".exe\"}";
+         "RUQf6LRCGA9i559r3g7V1qNyJDApGip8MfqcadIgT9CuhV3EMhHoN1mGTkUidF/"
+         "z7SrlQgXdy8ofjb7bNJJylDOocrCo8KLzZwo=\\n"
+         "trusted comment: lirno id=app-" +
+         std::to_string(i) + " versao=1.2." + std::to_string(i) +
+         "\\nyZhG8Y0eBGZ6oDkyvfjCMmkwsPJNqVcuMyAhDBCnSKyoWJUVgwbS2iT3MJXBcg+"
+         "Cn4XuDZ2ntYzeYvEYbd3ZBg==\\n\","
+         "\"executavel\":\"bin/app-" +
+         std::to_string(i) + ".exe\"}";
 }
 
 std::string app(unsigned i) {
@@ -41,34 +46,40 @@ std::string app(unsigned i) {
   std::string s = "{\"id\":\"app-" + n + "\",\"nome\":\"Aplica\\u00e7\\u00e3o n\xC3\xBAmero " + n +
                   "\",\"tipo\":\"" + (i % 7 == 0 ? "componente-nativo" : "app") +
                   "\",\"modo\":\"instalar\",\"versao\":\"1.2." + n +
-                  "\",\"versao_minima\":\"1.0.0\",\"chave_publica\":\"RWQf6LRCGA9i53mlYecO4IzT51TGPpvWucNSCh1CBM0QTaLn73Y7GFO3\","
+                  "\",\"versao_minima\":\"1.0.0\",\"chave_publica\":"
+                  "\"RWQf6LRCGA9i53mlYecO4IzT51TGPpvWucNSCh1CBM0QTaLn73Y7GFO3\","
                   "\"executavel\":\"app.exe\",\"atalho\":true,\"requer\":[\"app-" +
                   std::to_string(i / 7 * 7) + "\"],";
   if (i % 7 == 0) s += "\"registro_nm\":{\"origens\":[\"chrome-extension://abcdefghijklmnop/\"]},";
-  s += "\"plataformas\":{" + pacote(i, "windows-x86_64") + "," + pacote(i + 1000, "windows-aarch64") + "},";
+  s += "\"plataformas\":{" + pacote(i, "windows-x86_64") + "," +
+       pacote(i + 1000, "windows-aarch64") + "},";
   s += "\"apresentacao\":{\"descricao\":\"Uma descri\xC3\xA7\xC3\xA3o curta do aplicativo " + n +
        ", com acentos e \\\"aspas\\\" escapadas.\",\"login\":false,\"recursos\":["
        "{\"titulo\":\"R\xC3\xA1pido\",\"texto\":\"Abre em menos de um segundo.\"},"
        "{\"titulo\":\"Seguro\",\"texto\":\"Assinado e conferido antes de instalar.\"}],"
-       "\"novidades\":[\"Corre\xC3\xA7\xC3\xB5" "es de erros\",\"Melhorias de desempenho\",\"Novo tema escuro\"],"
-       "\"novidades_versao\":\"1.2." + n + "\",\"lancado_em\":" + std::to_string(1700000000 + i) +
-       ",\"imagens\":[";
+       "\"novidades\":[\"Corre\xC3\xA7\xC3\xB5"
+       "es de erros\",\"Melhorias de desempenho\",\"Novo tema escuro\"],"
+       "\"novidades_versao\":\"1.2." +
+       n + "\",\"lancado_em\":" + std::to_string(1700000000 + i) + ",\"imagens\":[";
   for (int k = 0; k < 2; ++k) {
     if (k) s += ",";
     s += "{\"url\":\"https://downloads.lirno.example/img/" + n + "-" + std::to_string(k) +
-         ".png\",\"sha256\":\"" + hex64(i * 3 + static_cast<unsigned>(k)) + "\",\"tamanho\":" +
-         std::to_string(50000 + i) + ",\"alt\":\"Tela " + std::to_string(k) + " do aplicativo\"}";
+         ".png\",\"sha256\":\"" + hex64(i * 3 + static_cast<unsigned>(k)) +
+         "\",\"tamanho\":" + std::to_string(50000 + i) + ",\"alt\":\"Tela " + std::to_string(k) +
+         " do aplicativo\"}";
   }
-  s += "],\"links\":{\"site\":\"https://lirno.example/apps/" + n + "\",\"novidades\":\"https://lirno.example/apps/" +
-       n + "/novidades\"}}}";
+  s += "],\"links\":{\"site\":\"https://lirno.example/apps/" + n +
+       "\",\"novidades\":\"https://lirno.example/apps/" + n + "/novidades\"}}}";
   return s;
 }
 
 const std::string& catalogo() {
   static const std::string texto = [] {
-    std::string s = "{\"esquema\":1,\"numero\":123,\"emitido_em\":1700000000,\"valido_ate\":1702592000,"
-                    "\"launcher\":{\"versao\":\"2.0.0\",\"versao_minima\":\"1.5.0\",\"chave_publica\":null,"
-                    "\"plataformas\":{" + pacote(0, "windows-x86_64") + "}},\"apps\":[";
+    std::string s =
+        "{\"esquema\":1,\"numero\":123,\"emitido_em\":1700000000,\"valido_ate\":1702592000,"
+        "\"launcher\":{\"versao\":\"2.0.0\",\"versao_minima\":\"1.5.0\",\"chave_publica\":null,"
+        "\"plataformas\":{" +
+        pacote(0, "windows-x86_64") + "}},\"apps\":[";
     for (unsigned i = 0; s.size() < 1000000; ++i) {
       if (i) s += ",\n";
       s += app(i);

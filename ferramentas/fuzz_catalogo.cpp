@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "nucleo/catalogo/registros.hpp"
 #include "nucleo/json/json.hpp"
 #include "nucleo/json/leitura.hpp"
-#include "nucleo/catalogo/registros.hpp"
 
 namespace {
 
@@ -22,12 +22,11 @@ void exigir(bool condicao) {
 bool comeca_com(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
 // Every position suffix names a line and column inside the text.
-void conferir_mensagem(std::string_view mensagem) {
-  exigir(!mensagem.empty());
-}
+void conferir_mensagem(std::string_view mensagem) { exigir(!mensagem.empty()); }
 
 // Walks the tree: spans nested inside their parent, texts readable, descriptions built.
-void percorrer(const json::ValorJson& v, std::uint32_t inicio, std::uint32_t fim, int profundidade) {
+void percorrer(const json::ValorJson& v, std::uint32_t inicio, std::uint32_t fim,
+               int profundidade) {
   exigir(profundidade <= json::kProfundidadeMaxima);
   const json::NoJson& no = v.no();
   exigir(no.inicio >= inicio && no.fim <= fim && no.inicio < no.fim);

@@ -60,9 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
       conferir_recusa(cat::verificar_assinatura(resto, "", kDadosFixos));
       break;
     }
-    case 1:
-      conferir_assinatura(resto, kDadosFixos);
-      break;
+    case 1: conferir_assinatura(resto, kDadosFixos); break;
     default: {
       const std::size_t nulo = resto.find('\0');
       if (nulo == std::string_view::npos) {

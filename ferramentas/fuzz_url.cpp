@@ -28,7 +28,8 @@ void conferir_url(std::string_view entrada) {
   const std::string href = url->href();
   const auto de_novo = analisar_url(href);
   if (!de_novo.ok()) falhar("a serialização não lê de volta", entrada, href);
-  if (de_novo->href() != href) falhar("a serialização muda ao ler de novo", entrada, de_novo->href());
+  if (de_novo->href() != href)
+    falhar("a serialização muda ao ler de novo", entrada, de_novo->href());
   if (!(*de_novo == *url)) falhar("os componentes mudam ao ler de novo", entrada, href);
 }
 
@@ -36,7 +37,8 @@ void conferir_link(std::string_view entrada) {
   static const std::vector<std::string> hosts{"a.com", "lirno.com.br", "0x7f.1", "a%2eb"};
   const auto link = lirno::catalogo::validar_link(entrada, hosts);
   if (!link.ok()) return;
-  if (!lirno::catalogo::validar_url(entrada, hosts).ok()) falhar("link sem a regra do endereço", entrada, *link);
+  if (!lirno::catalogo::validar_url(entrada, hosts).ok())
+    falhar("link sem a regra do endereço", entrada, *link);
   const auto url = analisar_url(*link);
   if (!url.ok() || url->esquema != "https" || url->porta || !url->usuario.empty())
     falhar("forma normal fora da forma permitida", entrada, *link);

@@ -34,7 +34,9 @@ unsigned falhas_consumidas();
 // A file created by criar_novo, open for writing; closed (not removed) when dropped.
 class ArquivoNovo {
  public:
-  ArquivoNovo(ArquivoNovo&& o) noexcept : fd_(o.fd_), caminho_(std::move(o.caminho_)) { o.fd_ = -1; }
+  ArquivoNovo(ArquivoNovo&& o) noexcept : fd_(o.fd_), caminho_(std::move(o.caminho_)) {
+    o.fd_ = -1;
+  }
   ArquivoNovo& operator=(ArquivoNovo&& o) noexcept {
     std::swap(fd_, o.fd_);
     std::swap(caminho_, o.caminho_);

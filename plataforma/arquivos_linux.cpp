@@ -18,7 +18,9 @@ namespace lirno::plataforma {
 namespace {
 InjecaoDeFalhas<OpArquivo> g_falhas;
 
-std::optional<ErroSo> falha_injetada(OpArquivo op, const fs::path& caminho) { return g_falhas.consumir(op, caminho); }
+std::optional<ErroSo> falha_injetada(OpArquivo op, const fs::path& caminho) {
+  return g_falhas.consumir(op, caminho);
+}
 
 ErroSo ultimo_errno() { return erro_de_errno(errno); }
 }  // namespace

@@ -13,10 +13,10 @@ struct Par {
 // Only errnos with a true Windows counterpart. EIO deliberately has none: on Linux
 // errno 5 is an I/O error, and reading it as "access denied" would call it a file in use.
 constexpr Par kTabela[] = {
-    {ENOENT, 2},     {ENOTDIR, 3},      {EMFILE, 4},   {EACCES, 5},   {EPERM, 5},
-    {EBADF, 6},      {ENOMEM, 8},       {EXDEV, 17},   {EROFS, 19},   {ETXTBSY, 32},
-    {EBUSY, 32},     {EEXIST, 80},      {EINVAL, 87},  {EPIPE, 109},  {ENOSPC, 112},
-    {EDQUOT, 112},   {ENOTEMPTY, 145},  {ENAMETOOLONG, 206},          {ETIMEDOUT, 1460},
+    {ENOENT, 2},   {ENOTDIR, 3},     {EMFILE, 4},         {EACCES, 5},       {EPERM, 5},
+    {EBADF, 6},    {ENOMEM, 8},      {EXDEV, 17},         {EROFS, 19},       {ETXTBSY, 32},
+    {EBUSY, 32},   {EEXIST, 80},     {EINVAL, 87},        {EPIPE, 109},      {ENOSPC, 112},
+    {EDQUOT, 112}, {ENOTEMPTY, 145}, {ENAMETOOLONG, 206}, {ETIMEDOUT, 1460},
 };
 
 std::string mensagem_do_sistema(int e) {
@@ -42,8 +42,13 @@ ErroSo erro_de_errno(int e) { return {codigo_windows_de_errno(e), mensagem_do_si
 ErroSo erro_de_codigo_windows(std::uint32_t codigo) {
   switch (codigo) {
     case 5: return {5, "Access is denied."};
-    case 32: return {32, "The process cannot access the file because it is being used by another process."};
-    case 33: return {33, "The process cannot access the file because another process has locked a portion of the file."};
+    case 32:
+      return {32,
+              "The process cannot access the file because it is being used by another process."};
+    case 33:
+      return {33,
+              "The process cannot access the file because another process has locked a portion of "
+              "the file."};
     default: break;
   }
   for (const Par& p : kTabela)

@@ -27,7 +27,9 @@ InjecaoDeFalhas<OpProcesso> g_falhas;
 std::mutex g_mutex;  // guards g_abridor
 std::string g_abridor;
 
-std::optional<ErroSo> falha_injetada(OpProcesso op, const fs::path& caminho) { return g_falhas.consumir(op, caminho); }
+std::optional<ErroSo> falha_injetada(OpProcesso op, const fs::path& caminho) {
+  return g_falhas.consumir(op, caminho);
+}
 
 // What the helper processes tell the caller through the status pipe.
 enum TipoMensagem : std::int32_t { kPid = 1, kErrno = 2 };
@@ -91,8 +93,11 @@ void fechar_de_ate(unsigned de, unsigned ate) {
 bool termina_em_exe(std::string_view nome) {
   if (nome.size() < 4) return false;
   std::string_view ext = nome.substr(nome.size() - 4);
-  auto minuscula = [](char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; };
-  return ext[0] == '.' && minuscula(ext[1]) == 'e' && minuscula(ext[2]) == 'x' && minuscula(ext[3]) == 'e';
+  auto minuscula = [](char ch) {
+    return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+  };
+  return ext[0] == '.' && minuscula(ext[1]) == 'e' && minuscula(ext[2]) == 'x' &&
+         minuscula(ext[3]) == 'e';
 }
 
 // Takes ownership of fd_pasta.
@@ -128,7 +133,8 @@ bool percorrer(int fd_pasta, const fs::path& caminho) {
       if (f->codigo_windows != 2) em_uso = true;
       continue;
     }
-    int fd = ::openat(::dirfd(d), e->d_name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd =
+        ::openat(::dirfd(d), e->d_name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd >= 0) {
       ::close(fd);
     } else if (errno != ENOENT) {
@@ -141,13 +147,15 @@ bool percorrer(int fd_pasta, const fs::path& caminho) {
 
 }  // namespace
 
-void injetar_falha_processo(OpProcesso op, std::uint32_t codigo, unsigned vezes, std::string trecho) {
+void injetar_falha_processo(OpProcesso op, std::uint32_t codigo, unsigned vezes,
+                            std::string trecho) {
   g_falhas.injetar(op, codigo, vezes, std::move(trecho));
 }
 
 void limpar_falhas_processo() { g_falhas.limpar(); }
 
-ResultadoSo<pid_t> iniciar_destacado(const fs::path& programa, const std::vector<std::string>& argumentos) {
+ResultadoSo<pid_t> iniciar_destacado(const fs::path& programa,
+                                     const std::vector<std::string>& argumentos) {
   if (auto f = falha_injetada(OpProcesso::Iniciar, programa)) return *f;
   // Everything the children need is prepared here: after fork only
   // async-signal-safe calls are allowed.

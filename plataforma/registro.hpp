@@ -21,12 +21,14 @@ enum class TipoValor : std::uint8_t { Sz, ExpandSz, Dword, Qword, Binario, Nenhu
 
 struct ValorRegistro {
   TipoValor tipo = TipoValor::Nenhum;
-  std::string texto;        // Sz and ExpandSz
+  std::string texto;         // Sz and ExpandSz
   std::uint64_t numero = 0;  // Dword and Qword
-  std::string bytes;        // Binario and Nenhum
+  std::string bytes;         // Binario and Nenhum
 
   static ValorRegistro sz(std::string t) { return {TipoValor::Sz, std::move(t), 0, {}}; }
-  static ValorRegistro expand_sz(std::string t) { return {TipoValor::ExpandSz, std::move(t), 0, {}}; }
+  static ValorRegistro expand_sz(std::string t) {
+    return {TipoValor::ExpandSz, std::move(t), 0, {}};
+  }
   static ValorRegistro dword(std::uint32_t n) { return {TipoValor::Dword, {}, n, {}}; }
   static ValorRegistro qword(std::uint64_t n) { return {TipoValor::Qword, {}, n, {}}; }
   static ValorRegistro binario(std::string b) { return {TipoValor::Binario, {}, 0, std::move(b)}; }
@@ -45,10 +47,11 @@ class Registro {
   const std::filesystem::path& raiz() const { return raiz_; }
 
   bool chave_existe(Colmeia c, std::string_view chave) const;
-  ResultadoSo<ValorRegistro> ler_valor(Colmeia c, std::string_view chave, std::string_view nome) const;
+  ResultadoSo<ValorRegistro> ler_valor(Colmeia c, std::string_view chave,
+                                       std::string_view nome) const;
   // The values of a key in their order, names as written.
-  ResultadoSo<std::vector<std::pair<std::string, ValorRegistro>>> valores(Colmeia c,
-                                                                         std::string_view chave) const;
+  ResultadoSo<std::vector<std::pair<std::string, ValorRegistro>>> valores(
+      Colmeia c, std::string_view chave) const;
   ResultadoSo<std::vector<std::string>> subchaves(Colmeia c, std::string_view chave) const;
 
   // Creates the key and its missing parents; an existing key is no error.

@@ -2,10 +2,10 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <utf8proc.h>
 #include <cerrno>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <utf8proc.h>
 
 #include "plataforma/arquivos.hpp"
 #include "plataforma/registro.hpp"
@@ -63,7 +63,8 @@ std::string para_hex(std::string_view b) {
 std::string de_hex(std::string_view h) {
   auto v = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
   std::string s;
-  for (std::size_t i = 0; i + 1 < h.size(); i += 2) s += static_cast<char>(v(h[i]) * 16 + v(h[i + 1]));
+  for (std::size_t i = 0; i + 1 < h.size(); i += 2)
+    s += static_cast<char>(v(h[i]) * 16 + v(h[i + 1]));
   return s;
 }
 
@@ -111,8 +112,9 @@ bool valor_valido(const json& v) {
 // A hive read from disk is checked whole once, so that no later step meets a value of
 // the wrong shape (a damaged or hand-edited file is refused, never misread).
 bool no_valido(const json& no) {
-  if (!no.is_object() || !no.contains("nome") || !no["nome"].is_string() || !no.contains("valores") ||
-      !no["valores"].is_array() || !no.contains("subchaves") || !no["subchaves"].is_array())
+  if (!no.is_object() || !no.contains("nome") || !no["nome"].is_string() ||
+      !no.contains("valores") || !no["valores"].is_array() || !no.contains("subchaves") ||
+      !no["subchaves"].is_array())
     return false;
   for (const json& v : no["valores"])
     if (!valor_valido(v)) return false;
@@ -160,8 +162,7 @@ json* achar_ou_criar(json& raiz, std::string_view chave) {
 class Sessao {
  public:
   Sessao(const fs::path& raiz, Colmeia c, bool escrita)
-      : arquivo_(raiz / (std::string(nome_da_colmeia(c)) + ".json")),
-        raiz_(raiz) {
+      : arquivo_(raiz / (std::string(nome_da_colmeia(c)) + ".json")), raiz_(raiz) {
     if (escrita) {
       if (auto r = criar_pastas(raiz); !r.ok()) {
         erro_ = r.erro();
@@ -184,7 +185,8 @@ class Sessao {
       return;
     }
     dados_ = json::parse(*lido, nullptr, false);
-    if (dados_.is_discarded() || !no_valido(dados_)) erro_ = erro_descrito("registro corrompido: " + arquivo_.string());
+    if (dados_.is_discarded() || !no_valido(dados_))
+      erro_ = erro_descrito("registro corrompido: " + arquivo_.string());
   }
   ~Sessao() {
     if (fd_ >= 0) ::close(fd_);  // releases the lock
@@ -206,7 +208,9 @@ class Sessao {
       if (!novo.ok()) return novo.erro();
     }
     auto passo = [&]() -> ResultadoSo<void> {
-      if (auto r = novo->escrever(dados_.dump(1, '\t', false, json::error_handler_t::replace)); !r.ok()) return r;
+      if (auto r = novo->escrever(dados_.dump(1, '\t', false, json::error_handler_t::replace));
+          !r.ok())
+        return r;
       if (auto r = novo->descarregar(); !r.ok()) return r;
       if (auto r = novo->fechar(); !r.ok()) return r;
       if (auto r = renomear(tmp, arquivo_); !r.ok()) return r;
@@ -256,12 +260,14 @@ utf8proc_int32_t proximo(std::string_view& s) {
 bool nomes_iguais(std::string_view a, std::string_view b) {
   while (!a.empty() && !b.empty()) {
     utf8proc_int32_t x = proximo(a), y = proximo(b);
-    if (x != y && (x > 0x10FFFF || y > 0x10FFFF || utf8proc_toupper(x) != utf8proc_toupper(y))) return false;
+    if (x != y && (x > 0x10FFFF || y > 0x10FFFF || utf8proc_toupper(x) != utf8proc_toupper(y)))
+      return false;
   }
   return a.empty() && b.empty();
 }
 
-Registro::Registro(fs::path raiz, bool hklm_gravavel) : raiz_(std::move(raiz)), hklm_gravavel_(hklm_gravavel) {}
+Registro::Registro(fs::path raiz, bool hklm_gravavel)
+    : raiz_(std::move(raiz)), hklm_gravavel_(hklm_gravavel) {}
 
 Registro Registro::do_usuario() {
   if (auto r = ler_variavel("LIRNO_REGISTRO"); r && !r->empty()) return Registro(*r);
@@ -279,7 +285,8 @@ bool Registro::chave_existe(Colmeia c, std::string_view chave) const {
   return !s.erro() && achar(s.dados(), chave) != nullptr;
 }
 
-ResultadoSo<ValorRegistro> Registro::ler_valor(Colmeia c, std::string_view chave, std::string_view nome) const {
+ResultadoSo<ValorRegistro> Registro::ler_valor(Colmeia c, std::string_view chave,
+                                               std::string_view nome) const {
   Sessao s(raiz_, c, false);
   if (s.erro()) return *s.erro();
   if (const json* no = achar(s.dados(), chave)) {
@@ -292,14 +299,15 @@ ResultadoSo<ValorRegistro> Registro::ler_valor(Colmeia c, std::string_view chave
   return nao_encontrado();
 }
 
-ResultadoSo<std::vector<std::pair<std::string, ValorRegistro>>> Registro::valores(Colmeia c,
-                                                                                 std::string_view chave) const {
+ResultadoSo<std::vector<std::pair<std::string, ValorRegistro>>> Registro::valores(
+    Colmeia c, std::string_view chave) const {
   Sessao s(raiz_, c, false);
   if (s.erro()) return *s.erro();
   const json* no = achar(s.dados(), chave);
   if (!no) return nao_encontrado();
   std::vector<std::pair<std::string, ValorRegistro>> r;
-  for (const json& v : (*no)["valores"]) r.emplace_back(v["nome"].get<std::string>(), valor_de_json(v));
+  for (const json& v : (*no)["valores"])
+    r.emplace_back(v["nome"].get<std::string>(), valor_de_json(v));
   return r;
 }
 

@@ -58,7 +58,7 @@ template <class E>
 class [[nodiscard]] ResultadoDe<void, E> {
  public:
   ResultadoDe() = default;
-  ResultadoDe(Nada) {}                                     // NOLINT
+  ResultadoDe(Nada) {}                                                  // NOLINT
   ResultadoDe(E erro) : v_(std::in_place_index<1>, std::move(erro)) {}  // NOLINT
   template <class F>
   ResultadoDe(Falha<F> f) : v_(std::in_place_index<1>, E(std::move(f.erro))) {}  // NOLINT

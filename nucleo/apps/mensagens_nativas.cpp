@@ -35,7 +35,9 @@ constexpr LugarDePolitica kPoliticas[] = {
 };
 constexpr std::string_view kValorPolitica = "NativeMessagingUserLevelHosts";
 
-bool e_componente(const catalogo::App& app) { return app.tipo == catalogo::TipoApp::ComponenteNativo; }
+bool e_componente(const catalogo::App& app) {
+  return app.tipo == catalogo::TipoApp::ComponenteNativo;
+}
 
 }  // namespace
 
@@ -54,7 +56,8 @@ fs::path caminho_manifesto_nm(const Ambiente& ambiente, std::string_view id) {
   return pasta_do_app(ambiente, id) / std::string(kArquivoManifestoNm);
 }
 
-bool origem_indisponivel(const std::map<std::string, std::string>& origens_nm, const catalogo::App& app) {
+bool origem_indisponivel(const std::map<std::string, std::string>& origens_nm,
+                         const catalogo::App& app) {
   if (!e_componente(app)) return false;
   if (!app.registro_nm) return true;
   for (const std::string& nome : app.registro_nm->origens)
@@ -71,7 +74,8 @@ Resultado<void> conferir_registro_nm(const plataforma::Registro& registro, const
   for (const LugarDePolitica& lugar : kPoliticas) {
     auto v = registro.ler_valor(lugar.colmeia, lugar.chave, kValorPolitica);
     // Only a 32-bit number counts; a text or any other type is not a policy value.
-    if (v.ok() && v->tipo == TipoValor::Dword && v->numero == 0) return Erro(TipoErro::PoliticaBloqueia);
+    if (v.ok() && v->tipo == TipoValor::Dword && v->numero == 0)
+      return Erro(TipoErro::PoliticaBloqueia);
   }
   const fs::path manifesto = caminho_manifesto_nm(ambiente, app.id);
   for (Navegador n : kNavegadores) {
@@ -102,9 +106,12 @@ Resultado<void> registrar_nm(plataforma::Registro& registro, const Configuracao&
     for (const std::string& nome : app.registro_nm->origens)
       if (auto o = configuracao.origens_nm.find(nome); o != configuracao.origens_nm.end())
         origens.push_back(o->second);
-  const fs::path executavel = pasta_versao / fs::path(executavel_do_pacote(configuracao.plataforma, app));
+  const fs::path executavel =
+      pasta_versao / fs::path(executavel_do_pacote(configuracao.plataforma, app));
   const fs::path manifesto = caminho_manifesto_nm(ambiente, app.id);
-  if (auto r = escrever_atomico(manifesto, montar_manifesto_nm(origens, app.nome, executavel.string())); !r.ok())
+  if (auto r =
+          escrever_atomico(manifesto, montar_manifesto_nm(origens, app.nome, executavel.string()));
+      !r.ok())
     return r.erro();
   for (Navegador n : kNavegadores) {
     auto r = registro.escrever_valor(Colmeia::HKCU, chave_registro_nm(n), "",
@@ -114,7 +121,8 @@ Resultado<void> registrar_nm(plataforma::Registro& registro, const Configuracao&
   return {};
 }
 
-std::optional<std::string> ler_registro_nm(const plataforma::Registro& registro, Navegador navegador) {
+std::optional<std::string> ler_registro_nm(const plataforma::Registro& registro,
+                                           Navegador navegador) {
   auto v = registro.ler_valor(Colmeia::HKCU, chave_registro_nm(navegador), "");
   if (!v.ok() || (v->tipo != TipoValor::Sz && v->tipo != TipoValor::ExpandSz)) return std::nullopt;
   return v->texto;

@@ -35,7 +35,8 @@ std::filesystem::path caminho_manifesto_nm(const Ambiente& ambiente, std::string
 
 // For a component: true when none of its origin names is known to this build.
 // Always false for an app that is not a component.
-bool origem_indisponivel(const std::map<std::string, std::string>& origens_nm, const catalogo::App& app);
+bool origem_indisponivel(const std::map<std::string, std::string>& origens_nm,
+                         const catalogo::App& app);
 
 // Refuses a machine-wide registration (GerenciadoPelaTi), a policy against per-user
 // hosts (PoliticaBloqueia) and a per-user key naming another manifest (RegistroAlheio
@@ -54,7 +55,8 @@ Resultado<void> registrar_nm(plataforma::Registro& registro, const Configuracao&
                              const std::filesystem::path& pasta_versao);
 
 // The manifest path the browser's per-user key names, or none.
-std::optional<std::string> ler_registro_nm(const plataforma::Registro& registro, Navegador navegador);
+std::optional<std::string> ler_registro_nm(const plataforma::Registro& registro,
+                                           Navegador navegador);
 
 // Deletes the browser's per-user key with everything below it.
 Resultado<void> apagar_registro_nm(plataforma::Registro& registro, Navegador navegador);
@@ -62,6 +64,7 @@ Resultado<void> apagar_registro_nm(plataforma::Registro& registro, Navegador nav
 // For Chrome, then Edge: deletes the per-user key when it names this manifest (letter
 // case aside); a key naming another manifest, or none, is left alone. The first failed
 // deletion ends the removal and is returned.
-Resultado<void> remover_registro_nm(plataforma::Registro& registro, const std::filesystem::path& manifesto);
+Resultado<void> remover_registro_nm(plataforma::Registro& registro,
+                                    const std::filesystem::path& manifesto);
 
 }  // namespace lirno::apps

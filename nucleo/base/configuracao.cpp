@@ -17,8 +17,8 @@ fs::path menu_iniciar(const fs::path& base) {
 }  // namespace
 
 TextosDeConstrucao textos_embutidos() {
-  return {construcao::chaves_raiz, construcao::url_catalogo, construcao::hosts_download,
-          construcao::dominios,    construcao::origens_nm,   construcao::chaves_launcher,
+  return {construcao::chaves_raiz,   construcao::url_catalogo, construcao::hosts_download,
+          construcao::dominios,      construcao::origens_nm,   construcao::chaves_launcher,
           construcao::emitido_minimo};
 }
 
@@ -53,7 +53,8 @@ std::optional<ConfiguracaoMontada> montar_configuracao(const TextosDeConstrucao&
   if (c.chaves_raiz.empty() || c.hosts_download.empty() || c.dominios.empty()) return std::nullopt;
   c.origens_nm = ler_mapa(t.origens_nm);
   // A test build must never run as the real service.
-  if (c.origens_nm.contains("teste") || c.url_catalogo.find("/teste/") != std::string::npos) return std::nullopt;
+  if (c.origens_nm.contains("teste") || c.url_catalogo.find("/teste/") != std::string::npos)
+    return std::nullopt;
   c.plataforma = std::string(kPlataforma);
   std::uint64_t emitido = 0;
   for (char ch : t.emitido_minimo) {
@@ -75,7 +76,8 @@ Resultado<fs::path> caminho_do_ambiente(std::string_view nome) {
   auto valor = plataforma::ler_variavel(nome);
   if (!valor) return Erro(TipoErro::Sistema, std::string(nome) + " ausente");
   fs::path p(*valor);
-  if (!p.is_absolute()) return Erro(TipoErro::Sistema, std::string(nome) + " não é caminho absoluto");
+  if (!p.is_absolute())
+    return Erro(TipoErro::Sistema, std::string(nome) + " não é caminho absoluto");
   return p;
 }
 
@@ -102,11 +104,14 @@ std::optional<LocaisDoLauncher> localizar_launcher() {
   if (!roaming) return std::nullopt;
   l.pasta_programas = menu_iniciar(*roaming);
 
-  constexpr std::string_view kShellFolders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+  constexpr std::string_view kShellFolders =
+      "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
   const auto registro = plataforma::Registro::do_usuario();
   if (!registro.chave_existe(plataforma::Colmeia::HKCU, kShellFolders)) return std::nullopt;
   auto desktop = registro.ler_valor(plataforma::Colmeia::HKCU, kShellFolders, "Desktop");
-  if (desktop.ok() && (desktop->tipo == plataforma::TipoValor::Sz || desktop->tipo == plataforma::TipoValor::ExpandSz) &&
+  if (desktop.ok() &&
+      (desktop->tipo == plataforma::TipoValor::Sz ||
+       desktop->tipo == plataforma::TipoValor::ExpandSz) &&
       !aparar(desktop->texto).empty()) {
     l.pasta_area_de_trabalho = desktop->texto;
   } else {
@@ -114,7 +119,8 @@ std::optional<LocaisDoLauncher> localizar_launcher() {
     if (!perfil) return std::nullopt;
     l.pasta_area_de_trabalho = fs::path(*perfil) / "Desktop";
   }
-  l.chave_desinstalar = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + l.nome_produto;
+  l.chave_desinstalar =
+      "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + l.nome_produto;
   l.chave_protocolo = "Software\\Classes\\" + std::string(kEsquemaDeepLink);
   l.chave_marca = "Software\\Lirno\\" + l.nome_produto;
   l.chave_run = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";

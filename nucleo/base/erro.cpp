@@ -59,12 +59,9 @@ bool imprimivel(utf8proc_int32_t cp) {
     case UTF8PROC_CATEGORY_CO:
     case UTF8PROC_CATEGORY_CN:
     case UTF8PROC_CATEGORY_ZL:
-    case UTF8PROC_CATEGORY_ZP:
-      return false;
-    case UTF8PROC_CATEGORY_ZS:
-      return cp == 0x20;
-    default:
-      return true;
+    case UTF8PROC_CATEGORY_ZP: return false;
+    case UTF8PROC_CATEGORY_ZS: return cp == 0x20;
+    default: return true;
   }
 }
 }  // namespace
@@ -148,6 +145,8 @@ std::string texto_de_exibicao(const Erro& erro) {
   return s;
 }
 
-std::ostream& operator<<(std::ostream& saida, const Erro& erro) { return saida << texto_de_exibicao(erro); }
+std::ostream& operator<<(std::ostream& saida, const Erro& erro) {
+  return saida << texto_de_exibicao(erro);
+}
 
 }  // namespace lirno

@@ -53,8 +53,8 @@ bool tem_texto(TipoErro tipo);
 
 struct Erro {
   TipoErro tipo;
-  std::string texto;              // the text payload, for the kinds that carry one
-  std::vector<std::string> ids;   // ConfirmacaoNecessaria only
+  std::string texto;             // the text payload, for the kinds that carry one
+  std::vector<std::string> ids;  // ConfirmacaoNecessaria only
 
   explicit Erro(TipoErro t, std::string txt = {}) : tipo(t), texto(std::move(txt)) {}
 

@@ -38,7 +38,8 @@ std::optional<Versao> ler_versao(std::string_view texto) {
   std::size_t i = 0;
   for (;;) {
     std::size_t fim = texto.find('.', i);
-    std::string_view p = texto.substr(i, fim == std::string_view::npos ? std::string_view::npos : fim - i);
+    std::string_view p =
+        texto.substr(i, fim == std::string_view::npos ? std::string_view::npos : fim - i);
     if (k == 3 || p.empty() || p.size() > 9 || (p.size() > 1 && p[0] == '0')) return std::nullopt;
     std::uint64_t v = 0;
     for (char c : p) {
@@ -104,6 +105,8 @@ std::uint64_t agora_unix(std::optional<std::uint64_t> relogio_fixo) {
   return s < 0 ? 0 : static_cast<std::uint64_t>(s);
 }
 
-pf::ResultadoSo<void> criar_pasta(const std::filesystem::path& pasta) { return pf::criar_pastas(pasta); }
+pf::ResultadoSo<void> criar_pasta(const std::filesystem::path& pasta) {
+  return pf::criar_pastas(pasta);
+}
 
 }  // namespace lirno

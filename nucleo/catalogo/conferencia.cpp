@@ -77,11 +77,13 @@ Resultado<CatalogoConferido> conferir_catalogo(
     if (!lido.ok()) return std::move(lido).erro();
     std::optional<std::uint64_t> agora;
     if (!sem_relogio_do_certificado) agora = agora_unix(ctx.relogio_fixo);
-    auto cert = conferir_certificado(ctx, certificado->first, certificado->second, lido->catalogo, agora);
+    auto cert =
+        conferir_certificado(ctx, certificado->first, certificado->second, lido->catalogo, agora);
     if (!cert.ok()) return std::move(cert).erro();
     auto delegada = verificar_assinatura(cert->chave_publica, assinatura, texto);
     if (!delegada.ok()) return catalogo_invalido(texto_de_exibicao(delegada.erro()));
-    if (*delegada != "catalogo") return recusa_do_certificado("catálogo assinado com comentário errado");
+    if (*delegada != "catalogo")
+      return recusa_do_certificado("catálogo assinado com comentário errado");
     ctx.campos_ignorados = std::move(lido->campos_ignorados);
     r.catalogo = std::move(lido->catalogo);
     r.serie_certificado = cert->serie;
@@ -90,7 +92,8 @@ Resultado<CatalogoConferido> conferir_catalogo(
   if (auto c = conferir_conteudo(r.catalogo, ctx); !c.ok()) return std::move(c).erro();
 
   const Catalogo& cat = r.catalogo;
-  if (cat.numero < std::max(cfg.numero_minimo, ctx.ultimo_numero)) return Erro(TipoErro::CatalogoAntigo);
+  if (cat.numero < std::max(cfg.numero_minimo, ctx.ultimo_numero))
+    return Erro(TipoErro::CatalogoAntigo);
   if (cat.numero == ctx.ultimo_numero && !ctx.catalogo_sha256.empty() &&
       calcular_sha256(texto) != ctx.catalogo_sha256)
     return catalogo_invalido("mesmo número, outro conteúdo");
@@ -102,7 +105,8 @@ Resultado<CatalogoConferido> conferir_catalogo(
   if (r.serie_certificado && cat.emitido_em > somar_saturado(agora, kUmDia))
     return catalogo_invalido("catálogo delegado emitido no futuro");
   // Content rules already ensured emitido_em < valido_ate, so this cannot wrap.
-  if (cat.valido_ate - cat.emitido_em > cfg.validade_maxima) return catalogo_invalido("validade acima do máximo");
+  if (cat.valido_ate - cat.emitido_em > cfg.validade_maxima)
+    return catalogo_invalido("validade acima do máximo");
   if (somar_saturado(agora, kUmDia) < piso)
     r.situacao = Situacao::RelogioAnomalo;
   else if (cat.valido_ate < agora)

@@ -44,7 +44,8 @@ Resultado<void> conferir_conteudo(const Catalogo& catalogo, const ContextoCatalo
 // The catalog bytes exactly as fetched or saved, its signature file, and the
 // certificate with its signature file when both were obtained.
 Resultado<CatalogoConferido> conferir_catalogo(
-    ContextoCatalogo& contexto, std::string_view texto_catalogo, std::string_view assinatura_catalogo,
+    ContextoCatalogo& contexto, std::string_view texto_catalogo,
+    std::string_view assinatura_catalogo,
     const std::optional<std::pair<std::string_view, std::string_view>>& certificado,
     bool sem_relogio_do_certificado);
 

@@ -12,8 +12,8 @@ namespace lirno::catalogo {
 namespace {
 
 constexpr std::array<std::string_view, 10> kNomesReservados = {
-    "launcher",       "lirno",         "lirno launcher", "windows",   "microsoft",
-    "microsoft edge", "google chrome", "atualizar",      "instalar",  "abrir"};
+    "launcher",       "lirno",         "lirno launcher", "windows",  "microsoft",
+    "microsoft edge", "google chrome", "atualizar",      "instalar", "abrir"};
 
 constexpr std::size_t kMaximoApps = 50;
 constexpr std::uint64_t kLancadoMinimo = 1577836800;  // 2020-01-01
@@ -36,8 +36,9 @@ std::string minusculas_ascii(std::string_view s) {
 }
 
 bool digest_valido(std::string_view s) {
-  return s.size() == 64 &&
-         std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  return s.size() == 64 && std::all_of(s.begin(), s.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
 }
 
 bool nome_seguro(std::string_view nome) {
@@ -46,13 +47,14 @@ bool nome_seguro(std::string_view nome) {
   if (aparar(nome) != nome) return false;
   for (std::size_t i = 0; i < nome.size(); ++i) {
     const char c = nome[i];
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
-                    c == '-' || c == '.';
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == ' ' || c == '-' || c == '.';
     if (!ok) return false;
     if (c == ' ' && i > 0 && nome[i - 1] == ' ') return false;
   }
   const std::string baixo = minusculas_ascii(nome);
-  if (std::find(kNomesReservados.begin(), kNomesReservados.end(), baixo) != kNomesReservados.end()) return false;
+  if (std::find(kNomesReservados.begin(), kNomesReservados.end(), baixo) != kNomesReservados.end())
+    return false;
   return componente_seguro(nome);
 }
 
@@ -61,7 +63,8 @@ Resultado<void> conferir_apresentacao(const Apresentacao& a, const Configuracao&
   if (a.recursos.size() > 8 || a.novidades.size() > 20 || a.imagens.size() > 6)
     return recusa("apresentação com itens demais");
   for (const Recurso& r : a.recursos)
-    if (!texto_valido(r.titulo, 60) || !texto_valido(r.texto, 160)) return recusa("recurso fora do texto puro");
+    if (!texto_valido(r.titulo, 60) || !texto_valido(r.texto, 160))
+      return recusa("recurso fora do texto puro");
   for (const std::string& linha : a.novidades)
     if (!texto_valido(linha, 160)) return recusa("novidade fora do texto puro");
   if (a.novidades_versao && !ler_versao(*a.novidades_versao))
@@ -71,7 +74,8 @@ Resultado<void> conferir_apresentacao(const Apresentacao& a, const Configuracao&
   std::uint64_t soma = 0;
   for (const Imagem& img : a.imagens) {
     if (auto r = validar_url(img.url, cfg.hosts_download); !r.ok()) return r;
-    if (!digest_valido(img.sha256) || img.tamanho < 1 || img.tamanho > kTetoImagem || !texto_valido(img.alt, 160))
+    if (!digest_valido(img.sha256) || img.tamanho < 1 || img.tamanho > kTetoImagem ||
+        !texto_valido(img.alt, 160))
       return recusa("imagem malformada");
     soma += img.tamanho;  // at most six pictures of at most 1,000,000 bytes: no overflow
   }
@@ -82,7 +86,8 @@ Resultado<void> conferir_apresentacao(const Apresentacao& a, const Configuracao&
   return {};
 }
 
-Resultado<void> conferir_app(const App& app, const ContextoCatalogo& ctx, std::set<std::string_view>& vistos) {
+Resultado<void> conferir_app(const App& app, const ContextoCatalogo& ctx,
+                             std::set<std::string_view>& vistos) {
   const Configuracao& cfg = ctx.configuracao;
   if (!id_valido(app.id)) return recusa("id inválido: ", app.id);
   if (app.id == "launcher") return recusa("«launcher» é reservado à entrada própria do launcher");
@@ -93,9 +98,12 @@ Resultado<void> conferir_app(const App& app, const ContextoCatalogo& ctx, std::s
   if (*minima > *versao) return recusa("versao_minima acima da versão em ", app.id);
 
   if (app.modo == ModoApp::Adotar) {
-    const bool adotavel = std::find(ctx.adotaveis.begin(), ctx.adotaveis.end(), app.id) != ctx.adotaveis.end();
-    if (app.tipo != TipoApp::App || !adotavel) return catalogo_invalido(app.id + " não é adotável por este launcher");
-    if (!app.executavel.empty() || !app.chave_publica.empty() || !app.requer.empty() || !app.plataformas.empty())
+    const bool adotavel =
+        std::find(ctx.adotaveis.begin(), ctx.adotaveis.end(), app.id) != ctx.adotaveis.end();
+    if (app.tipo != TipoApp::App || !adotavel)
+      return catalogo_invalido(app.id + " não é adotável por este launcher");
+    if (!app.executavel.empty() || !app.chave_publica.empty() || !app.requer.empty() ||
+        !app.plataformas.empty())
       return recusa("campo de instalação em app adotado: ", app.id);
     if (!app.instalador_url) return recusa("modo adotar sem instalador_url");
     if (auto r = validar_url(*app.instalador_url, cfg.dominios); !r.ok()) return r;
@@ -117,7 +125,9 @@ Resultado<void> conferir_app(const App& app, const ContextoCatalogo& ctx, std::s
     return recusa("registro_nm só vale para componente");
   }
   if (auto it = app.plataformas.find(cfg.plataforma); it != app.plataformas.end())
-    if (auto r = validar_pacote(it->second, cfg.hosts_download, cfg.teto_download, cfg.teto_descompactado); !r.ok())
+    if (auto r = validar_pacote(it->second, cfg.hosts_download, cfg.teto_download,
+                                cfg.teto_descompactado);
+        !r.ok())
       return r;
   return {};
 }
@@ -126,7 +136,8 @@ Resultado<void> conferir_requisitos(const Catalogo& c) {
   for (const App& app : c.apps) {
     if (app.modo != ModoApp::Instalar) continue;
     for (const std::string& id : app.requer) {
-      auto it = std::find_if(c.apps.begin(), c.apps.end(), [&](const App& a) { return a.id == id; });
+      auto it =
+          std::find_if(c.apps.begin(), c.apps.end(), [&](const App& a) { return a.id == id; });
       if (it == c.apps.end()) return recusa("requer inexistente: ", id);
       if (id == app.id || !it->requer.empty()) return recusa("requer só tem profundidade 1");
       if (it->modo == ModoApp::Adotar) return recusa("requer não aceita app adotado");
@@ -143,7 +154,8 @@ Resultado<void> conferir_launcher(const EntradaLauncher& l, const Configuracao& 
   if (*minima > *versao) return recusa("versao_minima do launcher acima da versão");
   if (l.chave_publica && aparar(*l.chave_publica).empty()) return recusa("chave do launcher vazia");
   if (auto it = l.plataformas.find(cfg.plataforma); it != l.plataformas.end())
-    return validar_pacote(it->second, cfg.hosts_download, cfg.teto_download, cfg.teto_descompactado);
+    return validar_pacote(it->second, cfg.hosts_download, cfg.teto_download,
+                          cfg.teto_descompactado);
   return {};
 }
 

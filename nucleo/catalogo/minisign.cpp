@@ -12,7 +12,9 @@ namespace {
 
 constexpr std::string_view kPrefixoConfiavel = "trusted comment: ";
 
-Erro recusa(std::string_view texto) { return Erro(TipoErro::AssinaturaRecusada, std::string(texto)); }
+Erro recusa(std::string_view texto) {
+  return Erro(TipoErro::AssinaturaRecusada, std::string(texto));
+}
 
 // sodium_init is itself idempotent, but a function-local static also makes the
 // first call race-free and lets every later call skip it.

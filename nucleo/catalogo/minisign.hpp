@@ -31,7 +31,7 @@ struct AssinaturaMinisign {
   std::array<unsigned char, 2> algoritmo{};  // "ED" prehashed, "Ed" legacy
   std::array<unsigned char, 8> id{};
   std::array<unsigned char, 64> assinatura{};
-  std::string comentario_confiavel;          // as it stands after "trusted comment: "
+  std::string comentario_confiavel;  // as it stands after "trusted comment: "
   std::array<unsigned char, 64> assinatura_global{};
 
   bool prehash() const { return algoritmo[0] == 'E' && algoritmo[1] == 'D'; }

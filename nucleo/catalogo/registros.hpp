@@ -131,8 +131,8 @@ inline constexpr std::size_t kMaximoCamposIgnorados = 50;
 
 // Keys no catalog may carry anywhere, compared after ASCII lower-casing.
 inline constexpr std::array<std::string_view, 10> CAMPOS_PROIBIDOS = {
-    "comando", "args",    "argumentos", "pos_instalacao", "script",
-    "elevacao", "caminho_destino", "plano", "raizes", "host_id"};
+    "comando",         "args",  "argumentos", "pos_instalacao", "script", "elevacao",
+    "caminho_destino", "plano", "raizes",     "host_id"};
 
 // Reads a catalog text strictly: syntax, forbidden keys, then the typed records.
 // Every failure is Erro::CatalogoInvalido with the reader's message.

@@ -36,9 +36,7 @@ constexpr int kFim = -1;
 
 bool letra_ascii(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool digito_ascii(int c) { return c >= '0' && c <= '9'; }
-char minuscula(int c) {
-  return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-}
+char minuscula(int c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); }
 
 bool igual_sem_caixa(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -57,11 +55,10 @@ bool segmento_ponto_ponto(std::string_view s) {
 
 // "C:" or "C|".
 bool letra_de_unidade(std::string_view s) {
-  return s.size() == 2 && letra_ascii(static_cast<unsigned char>(s[0])) && (s[1] == ':' || s[1] == '|');
+  return s.size() == 2 && letra_ascii(static_cast<unsigned char>(s[0])) &&
+         (s[1] == ':' || s[1] == '|');
 }
-bool letra_de_unidade_normalizada(std::string_view s) {
-  return letra_de_unidade(s) && s[1] == ':';
-}
+bool letra_de_unidade_normalizada(std::string_view s) { return letra_de_unidade(s) && s[1] == ':'; }
 
 void encurtar_caminho(Url& url) {
   if (url.esquema == "file" && url.segmentos.size() == 1 &&
@@ -354,8 +351,9 @@ Resultado<Url> analisar_url(std::string_view entrada) {
 
       case Estado::Consulta:
         if (c == '#' || c == kFim) {
-          codificar(especial ? ConjuntoCodificacao::ConsultaEspecial : ConjuntoCodificacao::Consulta,
-                    buffer, *url.consulta);
+          codificar(
+              especial ? ConjuntoCodificacao::ConsultaEspecial : ConjuntoCodificacao::Consulta,
+              buffer, *url.consulta);
           buffer.clear();
           if (c == '#') {
             url.fragmento.emplace();

@@ -17,8 +17,8 @@ enum class TipoHost : std::uint8_t {
   Vazio,    // the empty host ("file:///x", "sc:///x")
   Dominio,  // a special scheme's domain, lower-case ASCII
   Ipv4,
-  Ipv6,     // kept in serialized form, brackets included
-  Opaco,    // a non-special scheme's host, case kept, percent-encoded
+  Ipv6,   // kept in serialized form, brackets included
+  Opaco,  // a non-special scheme's host, case kept, percent-encoded
 };
 
 struct Url {
@@ -27,9 +27,9 @@ struct Url {
   std::string senha;    // percent-encoded; empty means none
   std::string host;     // serialized host; meaningful unless tipo_host is Nenhum
   TipoHost tipo_host = TipoHost::Nenhum;
-  std::optional<std::uint16_t> porta;  // absent when missing or the scheme's default
-  bool caminho_opaco = false;          // "mailto:x": the path is one text, not segments
-  std::vector<std::string> segmentos;  // the path's segments, percent-encoded
+  std::optional<std::uint16_t> porta;    // absent when missing or the scheme's default
+  bool caminho_opaco = false;            // "mailto:x": the path is one text, not segments
+  std::vector<std::string> segmentos;    // the path's segments, percent-encoded
   std::optional<std::string> consulta;   // without "?"
   std::optional<std::string> fragmento;  // without "#"
 
@@ -39,11 +39,11 @@ struct Url {
   // The serialization: what a browser calls href.
   std::string href() const;
   // The pieces as a browser's URL object shows them.
-  std::string protocolo() const;  // "https:"
-  std::string caminho() const;    // "/a/b", or the opaque path
+  std::string protocolo() const;    // "https:"
+  std::string caminho() const;      // "/a/b", or the opaque path
   std::string porta_texto() const;  // "" or the decimal port
-  std::string busca() const;      // "" or "?" followed by a non-empty query
-  std::string ancora() const;     // "" or "#" followed by a non-empty fragment
+  std::string busca() const;        // "" or "?" followed by a non-empty query
+  std::string ancora() const;       // "" or "#" followed by a non-empty fragment
 
   bool operator==(const Url&) const = default;
 };

@@ -5,8 +5,7 @@ namespace lirno::catalogo {
 bool precisa_codificar(ConjuntoCodificacao conjunto, unsigned char b) {
   if (b < 0x20 || b > 0x7E) return true;
   switch (conjunto) {
-    case ConjuntoCodificacao::Controles:
-      return false;
+    case ConjuntoCodificacao::Controles: return false;
     case ConjuntoCodificacao::Fragmento:
       return b == ' ' || b == '"' || b == '<' || b == '>' || b == '`';
     case ConjuntoCodificacao::Usuario:
@@ -64,6 +63,5 @@ std::string decodificar_porcento(std::string_view texto) {
   }
   return saida;
 }
-
 
 }  // namespace lirno::catalogo

@@ -11,12 +11,12 @@ namespace lirno::catalogo {
 
 // The byte sets that a URL component percent-encodes, each a superset of the one before.
 enum class ConjuntoCodificacao : std::uint8_t {
-  Controles,        // C0 controls and everything above "~"
-  Fragmento,        // plus space " < > `
-  Consulta,         // controls plus space " # < >
-  ConsultaEspecial, // plus '
-  Caminho,          // query set plus ? ` { }
-  Usuario,          // path set plus / : ; = @ [ \ ] ^ |
+  Controles,         // C0 controls and everything above "~"
+  Fragmento,         // plus space " < > `
+  Consulta,          // controls plus space " # < >
+  ConsultaEspecial,  // plus '
+  Caminho,           // query set plus ? ` { }
+  Usuario,           // path set plus / : ; = @ [ \ ] ^ |
 };
 
 bool precisa_codificar(ConjuntoCodificacao conjunto, unsigned char byte);

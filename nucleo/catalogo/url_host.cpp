@@ -17,11 +17,24 @@ Erro recusa(std::string_view motivo) { return Erro(TipoErro::UrlRecusada, std::s
 
 bool proibido_em_host(unsigned char c) {
   switch (c) {
-    case 0x00: case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':':
-    case '<': case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
-      return true;
-    default:
-      return false;
+    case 0x00:
+    case '\t':
+    case '\n':
+    case '\r':
+    case ' ':
+    case '#':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '@':
+    case '[':
+    case '\\':
+    case ']':
+    case '^':
+    case '|': return true;
+    default: return false;
   }
 }
 
@@ -239,7 +252,8 @@ Resultado<Host> analisar_ipv6(std::string_view t) {
 
 Resultado<Host> analisar_opaco(std::string_view t) {
   for (char ch : t)
-    if (proibido_em_host(static_cast<unsigned char>(ch))) return recusa("host com caractere proibido");
+    if (proibido_em_host(static_cast<unsigned char>(ch)))
+      return recusa("host com caractere proibido");
   Host h;
   h.tipo = t.empty() ? TipoHost::Vazio : TipoHost::Opaco;
   codificar(ConjuntoCodificacao::Controles, t, h.texto);

@@ -17,9 +17,7 @@ constexpr std::array<bool, 256> kParaNoTexto = [] {
   return t;
 }();
 
-constexpr bool espaco(unsigned char c) {
-  return c == ' ' || c == '\n' || c == '\t' || c == '\r';
-}
+constexpr bool espaco(unsigned char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 constexpr bool digito(unsigned char c) { return c >= '0' && c <= '9'; }
 
 int valor_hex(unsigned char c) {
@@ -98,14 +96,10 @@ class AnalisadorJson {
     pular_espacos();
     if (i_ >= n_) return falha("EOF while parsing a value", n_);
     switch (p_[i_]) {
-      case 'n':
-        return literal("null", TipoJson::Nulo, false);
-      case 't':
-        return literal("true", TipoJson::Booleano, true);
-      case 'f':
-        return literal("false", TipoJson::Booleano, false);
-      case '"':
-        return texto();
+      case 'n': return literal("null", TipoJson::Nulo, false);
+      case 't': return literal("true", TipoJson::Booleano, true);
+      case 'f': return literal("false", TipoJson::Booleano, false);
+      case '"': return texto();
       case '[':
         if (profundidade >= kProfundidadeMaxima) return falha_aqui("recursion limit exceeded");
         return lista(profundidade + 1);
@@ -255,7 +249,8 @@ class AnalisadorJson {
       ++i_;
       std::uint32_t baixo = 0;
       if (!quatro_hex(baixo)) return false;
-      if (baixo < 0xDC00 || baixo > 0xDFFF) return falha("lone leading surrogate in hex escape", i_);
+      if (baixo < 0xDC00 || baixo > 0xDFFF)
+        return falha("lone leading surrogate in hex escape", i_);
       cp = 0x10000 + ((cp - 0xD800) << 10) + (baixo - 0xDC00);
     }
     anexar_utf8(saida, cp);
@@ -369,7 +364,8 @@ class AnalisadorJson {
         return true;
       }
       // -0 and values below the i64 range are floating point, as serde_json reads them.
-      if (inteiro != 0 && inteiro <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1) {
+      if (inteiro != 0 &&
+          inteiro <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1) {
         no.numero = TipoNumero::Negativo;
         no.negativo = static_cast<std::int64_t>(0 - inteiro);
         fechar_no(k);

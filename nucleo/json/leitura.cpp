@@ -24,18 +24,13 @@ std::string entre_crases(std::string_view s) {
 std::string descrever_valor(const ValorJson& v) {
   const NoJson& no = v.no();
   switch (no.tipo) {
-    case TipoJson::Nulo:
-      return "null";
-    case TipoJson::Booleano:
-      return no.booleano ? "boolean `true`" : "boolean `false`";
+    case TipoJson::Nulo: return "null";
+    case TipoJson::Booleano: return no.booleano ? "boolean `true`" : "boolean `false`";
     case TipoJson::Numero:
       switch (no.numero) {
-        case TipoNumero::Natural:
-          return "integer " + entre_crases(std::to_string(no.natural));
-        case TipoNumero::Negativo:
-          return "integer " + entre_crases(std::to_string(no.negativo));
-        case TipoNumero::Real:
-          return "floating point " + entre_crases(texto_de_real(no.real));
+        case TipoNumero::Natural: return "integer " + entre_crases(std::to_string(no.natural));
+        case TipoNumero::Negativo: return "integer " + entre_crases(std::to_string(no.negativo));
+        case TipoNumero::Real: return "floating point " + entre_crases(texto_de_real(no.real));
       }
       break;
     case TipoJson::Texto: {
@@ -44,10 +39,8 @@ std::string descrever_valor(const ValorJson& v) {
       r += '"';
       return r;
     }
-    case TipoJson::Lista:
-      return "sequence";
-    case TipoJson::Objeto:
-      return "map";
+    case TipoJson::Lista: return "sequence";
+    case TipoJson::Objeto: return "map";
   }
   return "value";
 }
@@ -80,29 +73,21 @@ bool LeitorTipado::tipo_invalido(const ValorJson& v, std::string_view esperado) 
 bool LeitorTipado::chave_desconhecida(const ValorJson& chave, const std::string_view* nomes,
                                       std::size_t n) {
   switch (opcoes_.desconhecidas) {
-    case ChavesDesconhecidas::Ignorar:
-      return true;
+    case ChavesDesconhecidas::Ignorar: return true;
     case ChavesDesconhecidas::Recusar: {
       std::string m = "unknown field " + entre_crases(chave.texto());
       m += n == 0 ? ", there are no fields" : ", expected " + lista_de_nomes(nomes, n);
       return falhar(std::move(m), chave.no().fim);
     }
-    case ChavesDesconhecidas::Registrar:
-      break;
+    case ChavesDesconhecidas::Registrar: break;
   }
   if (registrados_ == nullptr || registrados_->size() >= opcoes_.limite_registrados) return true;
   std::string caminho;
   for (const Segmento& s : caminho_) {
     switch (s.passo) {
-      case Passo::Chave:
-        caminho += s.chave;
-        break;
-      case Passo::Indice:
-        caminho += std::to_string(s.indice);
-        break;
-      case Passo::Opcional:
-        caminho += '?';
-        break;
+      case Passo::Chave: caminho += s.chave; break;
+      case Passo::Indice: caminho += std::to_string(s.indice); break;
+      case Passo::Opcional: caminho += '?'; break;
     }
     caminho += '.';
   }
@@ -126,8 +111,7 @@ bool LeitorTipado::variante(const ValorJson& v, const std::string_view* nomes, s
     return falhar(std::move(m), texto.no().fim);
   };
   switch (v.tipo()) {
-    case TipoJson::Texto:
-      return achar(v);
+    case TipoJson::Texto: return achar(v);
     case TipoJson::Objeto: {
       // {"name": null}: the externally tagged form of a unit variant.
       if (v.tamanho() == 0) return falhar("expected value", v.no().fim);
@@ -138,8 +122,7 @@ bool LeitorTipado::variante(const ValorJson& v, const std::string_view* nomes, s
       if (v.tamanho() > 1) return falhar("expected value", conteudo.no().fim);
       return true;
     }
-    default:
-      return falhar("expected value", v.no().inicio + std::size_t{1});
+    default: return falhar("expected value", v.no().inicio + std::size_t{1});
   }
 }
 

@@ -108,7 +108,8 @@ class LeitorTipado {
   bool tipo_invalido(const ValorJson& v, std::string_view esperado);
   // "unknown field `k`, expected ..." or the recorded path, by the options.
   bool chave_desconhecida(const ValorJson& chave, const std::string_view* nomes, std::size_t n);
-  bool variante(const ValorJson& v, const std::string_view* nomes, std::size_t n, std::size_t& saida);
+  bool variante(const ValorJson& v, const std::string_view* nomes, std::size_t n,
+                std::size_t& saida);
 
   void entrar_chave(std::string_view chave) { caminho_.push_back({chave, 0, Passo::Chave}); }
   void entrar_indice(std::size_t i) { caminho_.push_back({{}, i, Passo::Indice}); }
@@ -147,9 +148,13 @@ bool ler_valor(LeitorTipado& l, const ValorJson& v, std::uint32_t& saida);
 bool ler_valor(LeitorTipado& l, const ValorJson& v, bool& saida);
 
 template <class T>
-concept RegistroDescrito = requires { DescricaoRegistro<T>::campos; };
+concept RegistroDescrito = requires {
+  DescricaoRegistro<T>::campos;
+};
 template <class T>
-concept EnumDescrito = std::is_enum_v<T> && requires { ValoresEnum<T>::nomes; };
+concept EnumDescrito = std::is_enum_v<T> && requires {
+  ValoresEnum<T>::nomes;
+};
 
 template <RegistroDescrito R>
 bool ler_valor(LeitorTipado& l, const ValorJson& v, R& saida);
@@ -258,9 +263,9 @@ template <class R, std::size_t... I>
 bool ler_campo(LeitorTipado& l, std::size_t indice, const ValorJson& v, R& saida,
                std::index_sequence<I...>) {
   bool ok = false;
-  ((indice == I ? (ok = ler_valor(l, v, saida.*(std::get<I>(DescricaoRegistro<R>::campos).membro)),
-                   true)
-                : false) ||
+  ((indice == I
+        ? (ok = ler_valor(l, v, saida.*(std::get<I>(DescricaoRegistro<R>::campos).membro)), true)
+        : false) ||
    ...);
   return ok;
 }

@@ -17,10 +17,14 @@ ContextoOperacao::ContextoOperacao(Configuracao cfg, const RecursosOperacao& r)
       servico(r.servico) {}
 
 catalogo::ContextoCatalogo ContextoOperacao::para_conferencia() {
-  return catalogo::ContextoCatalogo{configuracao,           adotaveis,
-                                    estado.ultimo_numero,   estado.catalogo_sha256,
-                                    estado.relogio_ancora,  estado.ultima_serie_cert,
-                                    ambiente().relogio_fixo, campos_ignorados};
+  return catalogo::ContextoCatalogo{configuracao,
+                                    adotaveis,
+                                    estado.ultimo_numero,
+                                    estado.catalogo_sha256,
+                                    estado.relogio_ancora,
+                                    estado.ultima_serie_cert,
+                                    ambiente().relogio_fixo,
+                                    campos_ignorados};
 }
 
 void ContextoOperacao::por_em_vigor(catalogo::CatalogoConferido c) {
@@ -29,7 +33,8 @@ void ContextoOperacao::por_em_vigor(catalogo::CatalogoConferido c) {
   situacao = c.situacao;
 }
 
-Resultado<ContextoOperacao> abrir_contexto(Configuracao configuracao, const RecursosOperacao& recursos) {
+Resultado<ContextoOperacao> abrir_contexto(Configuracao configuracao,
+                                           const RecursosOperacao& recursos) {
   ContextoOperacao ctx(std::move(configuracao), recursos);
   for (const auto& [id, _] : ctx.configuracao.adotaveis) ctx.adotaveis.push_back(id);
   const Ambiente& a = recursos.ambiente;
@@ -42,7 +47,9 @@ Resultado<ContextoOperacao> abrir_contexto(Configuracao configuracao, const Recu
 }
 
 Resultado<Situacao> carregar_catalogo_salvo(ContextoOperacao& ctx) {
-  auto ler = [&](const char* sufixo) { return plataforma::ler_arquivo(caminho_catalogo_salvo(ctx.ambiente(), sufixo)); };
+  auto ler = [&](const char* sufixo) {
+    return plataforma::ler_arquivo(caminho_catalogo_salvo(ctx.ambiente(), sufixo));
+  };
   // The signature files are text: bytes that are not UTF-8 count as unreadable.
   auto ler_texto = [&](const char* sufixo) -> std::optional<std::string> {
     auto r = ler(sufixo);

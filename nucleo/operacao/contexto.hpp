@@ -54,7 +54,8 @@ struct ContextoOperacao {
   void por_em_vigor(catalogo::CatalogoConferido conferido);
 };
 
-Resultado<ContextoOperacao> abrir_contexto(Configuracao configuracao, const RecursosOperacao& recursos);
+Resultado<ContextoOperacao> abrir_contexto(Configuracao configuracao,
+                                           const RecursosOperacao& recursos);
 Resultado<catalogo::Situacao> carregar_catalogo_salvo(ContextoOperacao& ctx);
 std::optional<catalogo::Situacao> situacao_do_catalogo(const ContextoOperacao& ctx);
 bool launcher_abaixo_do_minimo(const ContextoOperacao& ctx);

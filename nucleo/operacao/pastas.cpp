@@ -6,7 +6,9 @@ namespace fs = std::filesystem;
 
 fs::path pasta_estado(const Ambiente& a) { return a.pasta_base / "Estado"; }
 fs::path pasta_apps(const Ambiente& a) { return a.pasta_base / "Apps"; }
-fs::path pasta_do_app(const Ambiente& a, std::string_view id) { return pasta_apps(a) / std::string(id); }
+fs::path pasta_do_app(const Ambiente& a, std::string_view id) {
+  return pasta_apps(a) / std::string(id);
+}
 fs::path pasta_da_versao(const Ambiente& a, std::string_view id, std::string_view versao) {
   return pasta_do_app(a, id) / "versoes" / std::string(versao);
 }
@@ -19,7 +21,8 @@ fs::path caminho_catalogo_salvo(const Ambiente& a, std::string_view sufixo) {
 }
 
 std::string executavel_do_pacote(std::string_view plataforma, const catalogo::App& app) {
-  if (auto it = app.plataformas.find(std::string(plataforma)); it != app.plataformas.end() && it->second.executavel)
+  if (auto it = app.plataformas.find(std::string(plataforma));
+      it != app.plataformas.end() && it->second.executavel)
     return *it->second.executavel;
   return app.executavel;
 }

@@ -13,11 +13,13 @@ namespace lirno::operacao {
 std::filesystem::path pasta_estado(const Ambiente& ambiente);
 std::filesystem::path pasta_apps(const Ambiente& ambiente);
 std::filesystem::path pasta_do_app(const Ambiente& ambiente, std::string_view id);
-std::filesystem::path pasta_da_versao(const Ambiente& ambiente, std::string_view id, std::string_view versao);
+std::filesystem::path pasta_da_versao(const Ambiente& ambiente, std::string_view id,
+                                      std::string_view versao);
 std::filesystem::path pasta_preparo(const Ambiente& ambiente);
 // The saved catalog "catalogo-ultimo.json" in the Estado folder, or one of its companions
 // (".minisig", ".cert", ".cert.minisig").
-std::filesystem::path caminho_catalogo_salvo(const Ambiente& ambiente, std::string_view sufixo = {});
+std::filesystem::path caminho_catalogo_salvo(const Ambiente& ambiente,
+                                             std::string_view sufixo = {});
 // The package's executable for this platform when it names one, else the app's own.
 std::string executavel_do_pacote(std::string_view plataforma, const catalogo::App& app);
 

@@ -13,8 +13,8 @@
 
 #include "nucleo/base/utilidades.hpp"
 #include "plataforma/arquivos.hpp"
-#include "plataforma/relogio.hpp"
 #include "plataforma/bloqueio.hpp"
+#include "plataforma/relogio.hpp"
 
 namespace lirno::operacao {
 

@@ -202,7 +202,8 @@ std::shared_ptr<Agente> criar_agente(OpcoesAgente opcoes) {
   return std::shared_ptr<Agente>(new Agente(std::move(estado)));
 }
 
-Resultado<std::vector<std::uint8_t>> baixar(Agente& agente, std::string_view url, std::uint64_t teto) {
+Resultado<std::vector<std::uint8_t>> baixar(Agente& agente, std::string_view url,
+                                            std::uint64_t teto) {
   Agente::Estado& e = *agente.estado_;
   std::lock_guard trava(e.mutex);
   if (e.curl == nullptr) return Erro(TipoErro::Rede, "cliente HTTP indisponível");

@@ -29,7 +29,8 @@ std::shared_ptr<Agente> criar_agente();
 std::shared_ptr<Agente> criar_agente(OpcoesAgente opcoes);
 
 // GET of `url`; the body is refused once it exceeds `teto` bytes.
-Resultado<std::vector<std::uint8_t>> baixar(Agente& agente, std::string_view url, std::uint64_t teto);
+Resultado<std::vector<std::uint8_t>> baixar(Agente& agente, std::string_view url,
+                                            std::uint64_t teto);
 
 // The HTTP agent: one client and its connection cache, shared by every download.
 // Thread-safe; downloads through one agent run one at a time.
@@ -46,7 +47,7 @@ class Agente {
 
   friend std::shared_ptr<Agente> criar_agente(OpcoesAgente opcoes);
   friend Resultado<std::vector<std::uint8_t>> baixar(Agente& agente, std::string_view url,
-                                                      std::uint64_t teto);
+                                                     std::uint64_t teto);
 };
 
 }  // namespace lirno::rede

@@ -2,10 +2,10 @@
 
 #include "nucleo/base/texto.hpp"
 #include "nucleo/base/utilidades.hpp"
-#include "nucleo/rede/download.hpp"
 #include "nucleo/catalogo/minisign.hpp"
 #include "nucleo/catalogo/regras.hpp"
 #include "nucleo/operacao/trava.hpp"
+#include "nucleo/rede/download.hpp"
 #include "plataforma/arquivos.hpp"
 
 namespace lirno::servico {
@@ -21,12 +21,12 @@ std::string_view como_texto(const std::vector<std::uint8_t>& b) {
   return {reinterpret_cast<const char*>(b.data()), b.size()};
 }
 
-
 }  // namespace
 
 Resultado<Situacao> atualizar_catalogo(ContextoOperacao& ctx) {
   const Configuracao& cfg = ctx.configuracao;
-  if (auto r = catalogo::validar_url(cfg.url_catalogo, cfg.hosts_download); !r.ok()) return std::move(r).erro();
+  if (auto r = catalogo::validar_url(cfg.url_catalogo, cfg.hosts_download); !r.ok())
+    return std::move(r).erro();
   auto texto = rede::baixar(ctx.agente, cfg.url_catalogo, kTetoCatalogo);
   if (!texto.ok()) return std::move(texto).erro();
   auto assinatura = rede::baixar(ctx.agente, cfg.url_catalogo + ".minisig", kTetoAssinatura);
@@ -36,7 +36,8 @@ Resultado<Situacao> atualizar_catalogo(ContextoOperacao& ctx) {
   std::optional<std::pair<std::string_view, std::string_view>> certificado;
   Resultado<std::vector<std::uint8_t>> cert = std::vector<std::uint8_t>{};
   Resultado<std::vector<std::uint8_t>> cert_assinatura = std::vector<std::uint8_t>{};
-  if (!catalogo::verificar_com_raizes(cfg.chaves_raiz, como_texto(*assinatura), como_texto(*texto)).ok()) {
+  if (!catalogo::verificar_com_raizes(cfg.chaves_raiz, como_texto(*assinatura), como_texto(*texto))
+           .ok()) {
     cert = rede::baixar(ctx.agente, cfg.url_catalogo + ".cert", kTetoCertificado);
     cert_assinatura = rede::baixar(ctx.agente, cfg.url_catalogo + ".cert.minisig", kTetoAssinatura);
     if (cert.ok() && cert_assinatura.ok() && utf8_valido(como_texto(*cert_assinatura)))
@@ -45,10 +46,12 @@ Resultado<Situacao> atualizar_catalogo(ContextoOperacao& ctx) {
   return aceitar_catalogo(ctx, como_texto(*texto), como_texto(*assinatura), certificado);
 }
 
-Resultado<Situacao> aceitar_catalogo(ContextoOperacao& ctx, std::string_view texto, std::string_view assinatura,
-                                     const std::optional<std::pair<std::string_view, std::string_view>>& certificado) {
+Resultado<Situacao> aceitar_catalogo(
+    ContextoOperacao& ctx, std::string_view texto, std::string_view assinatura,
+    const std::optional<std::pair<std::string_view, std::string_view>>& certificado) {
   const fs::path estado_dir = pasta_estado(ctx.ambiente());
-  auto trava = Trava::tomar(estado_dir, ctx.configuracao.espera_trava_ms, ctx.estado, ctx.recuperado);
+  auto trava =
+      Trava::tomar(estado_dir, ctx.configuracao.espera_trava_ms, ctx.estado, ctx.recuperado);
   if (!trava.ok()) return std::move(trava).erro();
 
   auto cc = ctx.para_conferencia();
@@ -66,13 +69,22 @@ Resultado<Situacao> aceitar_catalogo(ContextoOperacao& ctx, std::string_view tex
   e.ultimo_numero = std::max(e.ultimo_numero, cat.numero);
   e.catalogo_sha256 = calcular_sha256(texto);
   e.relogio_ancora = std::max(e.relogio_ancora, cat.emitido_em);
-  if (conferido->serie_certificado) e.ultima_serie_cert = std::max(e.ultima_serie_cert, *conferido->serie_certificado);
+  if (conferido->serie_certificado)
+    e.ultima_serie_cert = std::max(e.ultima_serie_cert, *conferido->serie_certificado);
 
-  if (auto r = escrever_atomico(caminho_catalogo_salvo(ctx.ambiente(), ""), texto); !r.ok()) return std::move(r).erro();
-  if (auto r = escrever_atomico(caminho_catalogo_salvo(ctx.ambiente(), ".minisig"), assinatura); !r.ok()) return std::move(r).erro();
+  if (auto r = escrever_atomico(caminho_catalogo_salvo(ctx.ambiente(), ""), texto); !r.ok())
+    return std::move(r).erro();
+  if (auto r = escrever_atomico(caminho_catalogo_salvo(ctx.ambiente(), ".minisig"), assinatura);
+      !r.ok())
+    return std::move(r).erro();
   if (conferido->serie_certificado && certificado) {
-    if (auto r = escrever_atomico(caminho_catalogo_salvo(ctx.ambiente(), ".cert"), certificado->first); !r.ok()) return std::move(r).erro();
-    if (auto r = escrever_atomico(caminho_catalogo_salvo(ctx.ambiente(), ".cert.minisig"), certificado->second); !r.ok())
+    if (auto r =
+            escrever_atomico(caminho_catalogo_salvo(ctx.ambiente(), ".cert"), certificado->first);
+        !r.ok())
+      return std::move(r).erro();
+    if (auto r = escrever_atomico(caminho_catalogo_salvo(ctx.ambiente(), ".cert.minisig"),
+                                  certificado->second);
+        !r.ok())
       return std::move(r).erro();
   } else {
     (void)plataforma::remover_arquivo(caminho_catalogo_salvo(ctx.ambiente(), ".cert"));
@@ -114,12 +126,13 @@ std::string montar_diagnostico(const ContextoOperacao& ctx, std::uint64_t agora,
   if (resultado.ok()) {
     s += "resultado: ok (" + std::string(catalogo::texto_da_situacao(*resultado)) + ")\n";
   } else {
-    s += "resultado: erro «" + std::string(codigo_do_erro(resultado.erro())) + "»: " +
-         texto_de_exibicao(resultado.erro()) + "\n";
+    s += "resultado: erro «" + std::string(codigo_do_erro(resultado.erro())) +
+         "»: " + texto_de_exibicao(resultado.erro()) + "\n";
   }
   s += "lista guardada: número " + std::to_string(ctx.estado.ultimo_numero) + " (sha256 " +
        ctx.estado.catalogo_sha256 + ")\n";
-  s += "maior série de certificado já vista: " + std::to_string(ctx.estado.ultima_serie_cert) + "\n";
+  s +=
+      "maior série de certificado já vista: " + std::to_string(ctx.estado.ultima_serie_cert) + "\n";
   if (!ctx.campos_ignorados.empty()) {
     s += "\nCampos do catálogo ignorados por não serem desta versão do launcher (sem efeito):\n";
     for (std::size_t i = 0; i < ctx.campos_ignorados.size(); ++i) {

@@ -1,10 +1,9 @@
 #include "nucleo/servico/montar_visao.hpp"
 
-
-#include "nucleo/base/utilidades.hpp"
-#include "nucleo/catalogo/regras.hpp"
 #include "nucleo/apps/mensagens_nativas.hpp"
 #include "nucleo/apps/rotinas.hpp"
+#include "nucleo/base/utilidades.hpp"
+#include "nucleo/catalogo/regras.hpp"
 #include "nucleo/servico/servico.hpp"
 #include "plataforma/arquivos.hpp"
 #include "plataforma/registro.hpp"
@@ -20,7 +19,8 @@ using catalogo::Situacao;
 
 namespace {
 
-constexpr std::string_view kChaveDesinstalar = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+constexpr std::string_view kChaveDesinstalar =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
 SituacaoApp situacao_normal(const ContextoOperacao& ctx, const App& app, bool utilizavel) {
   SituacaoApp s;
@@ -60,9 +60,10 @@ SituacaoApp situacao_adotada(const ContextoOperacao& ctx, const App& app) {
     s.instalada = "?";
     const auto& chaves = ctx.ambiente().chaves_desinstalar;
     if (auto c = chaves.find(app.id); c != chaves.end()) {
-      auto v = plataforma::Registro::do_usuario().ler_valor(plataforma::Colmeia::HKCU,
-                                                             std::string(kChaveDesinstalar) + c->second, "DisplayVersion");
-      if (v.ok() && (v->tipo == plataforma::TipoValor::Sz || v->tipo == plataforma::TipoValor::ExpandSz))
+      auto v = plataforma::Registro::do_usuario().ler_valor(
+          plataforma::Colmeia::HKCU, std::string(kChaveDesinstalar) + c->second, "DisplayVersion");
+      if (v.ok() &&
+          (v->tipo == plataforma::TipoValor::Sz || v->tipo == plataforma::TipoValor::ExpandSz))
         s.instalada = v->texto;
     }
   }
@@ -106,13 +107,15 @@ Linha montar_linha(const ContextoOperacao& ctx, SituacaoApp s) {
 
 }  // namespace
 
-std::optional<fs::path> localizar_adotado(const std::map<std::string, AppAdotavel>& adotaveis, std::string_view id) {
+std::optional<fs::path> localizar_adotado(const std::map<std::string, AppAdotavel>& adotaveis,
+                                          std::string_view id) {
   auto it = adotaveis.find(std::string(id));
   if (it == adotaveis.end()) return std::nullopt;
   if (!catalogo::caminho_relativo_seguro(it->second.executavel)) return std::nullopt;
   fs::path exe = it->second.pasta / it->second.executavel;
   const auto tipo = plataforma::tipo_da_entrada(exe);
-  if (!tipo.ok() || *tipo == plataforma::TipoEntrada::Pasta || *tipo == plataforma::TipoEntrada::Link)
+  if (!tipo.ok() || *tipo == plataforma::TipoEntrada::Pasta ||
+      *tipo == plataforma::TipoEntrada::Link)
     return std::nullopt;
   return exe;
 }
@@ -152,7 +155,8 @@ Visao montar_visao(const Servico& servico, const ContextoOperacao& ctx, std::vec
   } else {
     v.status = "sem-lista";
   }
-  for (SituacaoApp& s : situacoes_dos_apps(ctx)) v.linhas.push_back(montar_linha(ctx, std::move(s)));
+  for (SituacaoApp& s : situacoes_dos_apps(ctx))
+    v.linhas.push_back(montar_linha(ctx, std::move(s)));
   v.recuperado = ctx.recuperado;
   v.numero = ctx.estado.ultimo_numero;
   v.versao_launcher = servico.configuracao().versao;

@@ -33,9 +33,10 @@ struct SituacaoApp {
 
 std::vector<SituacaoApp> situacoes_dos_apps(const operacao::ContextoOperacao& ctx);
 std::optional<std::string> launcher_novo(const operacao::ContextoOperacao& ctx);
-std::optional<std::filesystem::path> localizar_adotado(const std::map<std::string, AppAdotavel>& adotaveis,
-                                                       std::string_view id);
+std::optional<std::filesystem::path> localizar_adotado(
+    const std::map<std::string, AppAdotavel>& adotaveis, std::string_view id);
 // Cannot fail.
-Visao montar_visao(const Servico& servico, const operacao::ContextoOperacao& ctx, std::vector<Aviso> avisos);
+Visao montar_visao(const Servico& servico, const operacao::ContextoOperacao& ctx,
+                   std::vector<Aviso> avisos);
 
 }  // namespace lirno::servico

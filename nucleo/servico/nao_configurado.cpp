@@ -12,7 +12,10 @@ ResultadoComando<Visao> NaoConfigurado::visao(bool) {
   v.erro_lista = std::string(kNaoConfigurado);
   return v;
 }
-ResultadoComando<Visao> NaoConfigurado::instalar(const std::string&, const std::vector<std::string>&) { return recusa(); }
+ResultadoComando<Visao> NaoConfigurado::instalar(const std::string&,
+                                                 const std::vector<std::string>&) {
+  return recusa();
+}
 ResultadoComando<Visao> NaoConfigurado::atualizar(const std::string&) { return recusa(); }
 ResultadoComando<Visao> NaoConfigurado::abrir(const std::string&) { return recusa(); }
 ResultadoComando<Visao> NaoConfigurado::reparar(const std::string&) { return recusa(); }
@@ -20,16 +23,23 @@ ResultadoComando<Visao> NaoConfigurado::desinstalar(const std::string&) { return
 ResultadoComando<Visao> NaoConfigurado::remover_todos() { return recusa(); }
 ResultadoComando<Visao> NaoConfigurado::abrir_instalador(const std::string&) { return recusa(); }
 ResultadoComando<Visao> NaoConfigurado::atualizar_todos() { return recusa(); }
-ResultadoComando<std::pair<std::string, std::string>> NaoConfigurado::ver_link(const std::string&, const std::string&) {
+ResultadoComando<std::pair<std::string, std::string>> NaoConfigurado::ver_link(const std::string&,
+                                                                               const std::string&) {
   return recusa();
 }
-ResultadoComando<void> NaoConfigurado::abrir_link(const std::string&, const std::string&) { return recusa(); }
+ResultadoComando<void> NaoConfigurado::abrir_link(const std::string&, const std::string&) {
+  return recusa();
+}
 ResultadoComando<void> NaoConfigurado::mostrar_pasta(const std::string&) { return recusa(); }
-ResultadoComando<std::optional<LauncherPreparado>> NaoConfigurado::preparar_troca() { return recusa(); }
-ResultadoComando<bool> NaoConfigurado::confirmar_troca(const std::string&, const std::string&, const std::string&) {
+ResultadoComando<std::optional<LauncherPreparado>> NaoConfigurado::preparar_troca() {
   return recusa();
 }
-ResultadoComando<bool> NaoConfigurado::verificar_troca_na_partida(const std::filesystem::path&, const std::string&) {
+ResultadoComando<bool> NaoConfigurado::confirmar_troca(const std::string&, const std::string&,
+                                                       const std::string&) {
+  return recusa();
+}
+ResultadoComando<bool> NaoConfigurado::verificar_troca_na_partida(const std::filesystem::path&,
+                                                                  const std::string&) {
   return recusa();
 }
 ResultadoComando<std::string> NaoConfigurado::preparar_launcher() { return recusa(); }

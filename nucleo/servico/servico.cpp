@@ -1,9 +1,9 @@
 #include "nucleo/servico/servico.hpp"
 
 #include "nucleo/base/utilidades.hpp"
-#include "nucleo/servico/atualizacao_catalogo.hpp"
 #include "nucleo/operacao/contexto.hpp"
 #include "nucleo/operacao/estado.hpp"
+#include "nucleo/servico/atualizacao_catalogo.hpp"
 #include "nucleo/servico/montar_visao.hpp"
 
 namespace lirno::servico {
@@ -22,9 +22,11 @@ Servico::Servico(Configuracao configuracao, Ambiente ambiente, std::shared_ptr<r
       agente_(std::move(agente)),
       registro_(std::move(registro)) {}
 
-void Servico::registrar_falha(std::string_view nome_operacao, std::string_view app, const Erro& erro) {
+void Servico::registrar_falha(std::string_view nome_operacao, std::string_view app,
+                              const Erro& erro) {
   operacao::registrar_falha(operacao::pasta_estado(ambiente_), agora_unix(ambiente_.relogio_fixo),
-                            configuracao_.versao, situacao_.ultima_falha(), nome_operacao, app, erro);
+                            configuracao_.versao, situacao_.ultima_falha(), nome_operacao, app,
+                            erro);
 }
 
 ResultadoComando<Visao> Servico::visao(bool atualizar) {
@@ -43,11 +45,17 @@ ResultadoComando<void> Servico::apps_automaticos_definir(bool ligado) {
   return operacao::apps_automaticos_definir(operacao::pasta_estado(ambiente_), ligado);
 }
 
-void Servico::registrar_falha_do_launcher(const Erro& erro) { registrar_falha("atualizar-launcher", "launcher", erro); }
+void Servico::registrar_falha_do_launcher(const Erro& erro) {
+  registrar_falha("atualizar-launcher", "launcher", erro);
+}
 
-std::optional<std::string> Servico::motivo_da_ultima_falha() { return situacao_.ultima_falha().copiar(); }
+std::optional<std::string> Servico::motivo_da_ultima_falha() {
+  return situacao_.ultima_falha().copiar();
+}
 
-ResultadoComando<Visao> Servico::instalar(const std::string&, const std::vector<std::string>&) { return nao_disponivel(); }
+ResultadoComando<Visao> Servico::instalar(const std::string&, const std::vector<std::string>&) {
+  return nao_disponivel();
+}
 ResultadoComando<Visao> Servico::atualizar(const std::string&) { return nao_disponivel(); }
 ResultadoComando<Visao> Servico::abrir(const std::string&) { return nao_disponivel(); }
 ResultadoComando<Visao> Servico::reparar(const std::string&) { return nao_disponivel(); }
@@ -55,16 +63,23 @@ ResultadoComando<Visao> Servico::desinstalar(const std::string&) { return nao_di
 ResultadoComando<Visao> Servico::remover_todos() { return nao_disponivel(); }
 ResultadoComando<Visao> Servico::abrir_instalador(const std::string&) { return nao_disponivel(); }
 ResultadoComando<Visao> Servico::atualizar_todos() { return nao_disponivel(); }
-ResultadoComando<std::pair<std::string, std::string>> Servico::ver_link(const std::string&, const std::string&) {
+ResultadoComando<std::pair<std::string, std::string>> Servico::ver_link(const std::string&,
+                                                                        const std::string&) {
   return nao_disponivel();
 }
-ResultadoComando<void> Servico::abrir_link(const std::string&, const std::string&) { return nao_disponivel(); }
+ResultadoComando<void> Servico::abrir_link(const std::string&, const std::string&) {
+  return nao_disponivel();
+}
 ResultadoComando<void> Servico::mostrar_pasta(const std::string&) { return nao_disponivel(); }
-ResultadoComando<std::optional<LauncherPreparado>> Servico::preparar_troca() { return nao_disponivel(); }
-ResultadoComando<bool> Servico::confirmar_troca(const std::string&, const std::string&, const std::string&) {
+ResultadoComando<std::optional<LauncherPreparado>> Servico::preparar_troca() {
   return nao_disponivel();
 }
-ResultadoComando<bool> Servico::verificar_troca_na_partida(const std::filesystem::path&, const std::string&) {
+ResultadoComando<bool> Servico::confirmar_troca(const std::string&, const std::string&,
+                                                const std::string&) {
+  return nao_disponivel();
+}
+ResultadoComando<bool> Servico::verificar_troca_na_partida(const std::filesystem::path&,
+                                                           const std::string&) {
   return nao_disponivel();
 }
 ResultadoComando<std::string> Servico::preparar_launcher() { return nao_disponivel(); }

@@ -8,10 +8,10 @@
 #include <string_view>
 
 #include "nucleo/base/configuracao.hpp"
-#include "nucleo/rede/download.hpp"
-#include "nucleo/servico/fachada.hpp"
 #include "nucleo/operacao/contexto.hpp"
 #include "nucleo/operacao/situacao_servico.hpp"
+#include "nucleo/rede/download.hpp"
+#include "nucleo/servico/fachada.hpp"
 #include "plataforma/registro.hpp"
 
 namespace lirno::servico {
@@ -22,7 +22,8 @@ class Servico final : public Fachada {
           plataforma::Registro registro);
 
   ResultadoComando<Visao> visao(bool atualizar) override;
-  ResultadoComando<Visao> instalar(const std::string& id, const std::vector<std::string>& confirmou) override;
+  ResultadoComando<Visao> instalar(const std::string& id,
+                                   const std::vector<std::string>& confirmou) override;
   ResultadoComando<Visao> atualizar(const std::string& id) override;
   ResultadoComando<Visao> abrir(const std::string& id) override;
   ResultadoComando<Visao> reparar(const std::string& id) override;
@@ -30,7 +31,8 @@ class Servico final : public Fachada {
   ResultadoComando<Visao> remover_todos() override;
   ResultadoComando<Visao> abrir_instalador(const std::string& id) override;
   ResultadoComando<Visao> atualizar_todos() override;
-  ResultadoComando<std::pair<std::string, std::string>> ver_link(const std::string& id, const std::string& qual) override;
+  ResultadoComando<std::pair<std::string, std::string>> ver_link(const std::string& id,
+                                                                 const std::string& qual) override;
   ResultadoComando<void> abrir_link(const std::string& id, const std::string& qual) override;
   ResultadoComando<void> mostrar_pasta(const std::string& id) override;
   ResultadoComando<std::optional<LauncherPreparado>> preparar_troca() override;

@@ -14,7 +14,8 @@ Json ou_nulo(const std::optional<T>& v) {
 
 Json linha_json(const Linha& l) {
   Json recursos = Json::array();
-  for (const RecursoVisao& r : l.recursos) recursos.push_back(Json{{"titulo", r.titulo}, {"texto", r.texto}});
+  for (const RecursoVisao& r : l.recursos)
+    recursos.push_back(Json{{"titulo", r.titulo}, {"texto", r.texto}});
   return Json{
       {"id", l.id},
       {"nome", l.nome},

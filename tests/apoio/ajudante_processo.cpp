@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
     registro += '\n';
     int fd = ::open((eu + ".chamadas").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) return 1;
-    bool ok = ::write(fd, registro.data(), registro.size()) == static_cast<ssize_t>(registro.size());
+    bool ok =
+        ::write(fd, registro.data(), registro.size()) == static_cast<ssize_t>(registro.size());
     ::close(fd);
     return ok ? 0 : 1;
   }
@@ -61,7 +62,8 @@ int main(int argc, char** argv) {
   r << "ppid " << ::getppid() << "\n";
   r << "sid " << ::getsid(0) << "\n";
   r << "pgid " << ::getpgrp() << "\n";
-  for (int fd = 0; fd < 3; ++fd) r << "fd" << fd << " " << ligacao("/proc/self/fd/" + std::to_string(fd)) << "\n";
+  for (int fd = 0; fd < 3; ++fd)
+    r << "fd" << fd << " " << ligacao("/proc/self/fd/" + std::to_string(fd)) << "\n";
   r << "fds";
   if (DIR* d = ::opendir("/proc/self/fd")) {
     while (dirent* e = ::readdir(d)) {

@@ -98,8 +98,7 @@ std::string PartesAssinatura::linha_global() const { return base64(assinatura_gl
 
 std::string PartesAssinatura::texto() const {
   return linha_nao_confiavel + fim_de_linha + linha_assinatura() + fim_de_linha +
-         "trusted comment: " + comentario_confiavel + fim_de_linha + linha_global() +
-         fim_de_linha;
+         "trusted comment: " + comentario_confiavel + fim_de_linha + linha_global() + fim_de_linha;
 }
 
 void reassinar_global(const ChaveTeste& chave, PartesAssinatura& partes) {

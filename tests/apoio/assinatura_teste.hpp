@@ -14,7 +14,7 @@ struct ChaveTeste {
   std::array<unsigned char, 8> id{};
   std::array<unsigned char, 32> publica{};
   std::array<unsigned char, 64> secreta{};  // libsodium's form: seed followed by public key
-  std::string publica_base64;              // the 56-character key text ("Ed", id, key)
+  std::string publica_base64;               // the 56-character key text ("Ed", id, key)
 
   // The content of a minisign ".pub" file for this key.
   std::string arquivo_publico() const;

@@ -57,7 +57,8 @@ Json app_de_teste(const std::string& id, const std::string& nome) {
       {"plataformas", Json{{"windows-x86_64", pacote_de_teste(id + "-1.2.0.zip")}}},
       {"apresentacao",
        Json{{"descricao", "Um editor de textos."},
-            {"recursos", Json::array({Json{{"titulo", "Rápido"}, {"texto", "Abre em um instante."}}})},
+            {"recursos",
+             Json::array({Json{{"titulo", "Rápido"}, {"texto", "Abre em um instante."}}})},
             {"novidades", Json::array({"Correções."})},
             {"novidades_versao", "1.2.0"},
             {"lancado_em", 1700000000},
@@ -86,9 +87,10 @@ Json catalogo_de_teste(std::uint64_t numero, std::uint64_t emitido, std::uint64_
       {"numero", numero},
       {"emitido_em", emitido},
       {"valido_ate", valido_ate},
-      {"launcher", Json{{"versao", "1.0.0"},
-                        {"versao_minima", "0.1.0"},
-                        {"plataformas", Json{{"windows-x86_64", pacote_de_teste("lnlauncher-1.0.0.zip")}}}}},
+      {"launcher",
+       Json{{"versao", "1.0.0"},
+            {"versao_minima", "0.1.0"},
+            {"plataformas", Json{{"windows-x86_64", pacote_de_teste("lnlauncher-1.0.0.zip")}}}}},
       {"apps", Json::array({editor, componente_de_teste()})},
   };
 }
@@ -104,14 +106,16 @@ Json certificado_de_teste(std::uint64_t serie, std::uint64_t emitido, std::uint6
               {"numero_maximo", numero_maximo}};
 }
 
-CatalogoAssinado assinado_pela_raiz(const Json& catalogo, const std::string& comentario, const ChaveTeste& chave) {
+CatalogoAssinado assinado_pela_raiz(const Json& catalogo, const std::string& comentario,
+                                    const ChaveTeste& chave) {
   CatalogoAssinado a;
   a.catalogo = catalogo.dump(2);
   a.assinatura = assinar(chave, a.catalogo, comentario);
   return a;
 }
 
-CatalogoAssinado assinado_por_delegacao(const Json& catalogo, const Json& certificado, const std::string& comentario,
+CatalogoAssinado assinado_por_delegacao(const Json& catalogo, const Json& certificado,
+                                        const std::string& comentario,
                                         const std::string& comentario_certificado) {
   CatalogoAssinado a;
   a.catalogo = catalogo.dump(2);

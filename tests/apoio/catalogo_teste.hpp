@@ -31,13 +31,14 @@ Json pacote_de_teste(const std::string& nome = "editor-1.2.0.zip");
 // An installable app with a package for this platform and a presentation.
 Json app_de_teste(const std::string& id = "editor", const std::string& nome = "Editor");
 // A browser component with its native-messaging registration.
-Json componente_de_teste(const std::string& id = "assinador", const std::string& nome = "Assinador");
+Json componente_de_teste(const std::string& id = "assinador",
+                         const std::string& nome = "Assinador");
 // A valid catalog: the launcher entry, an app that requires a component, the component.
 Json catalogo_de_teste(std::uint64_t numero = 10, std::uint64_t emitido = kEmitido,
                        std::uint64_t valido_ate = kEmitido + 7 * kDia);
 Json certificado_de_teste(std::uint64_t serie = 1, std::uint64_t emitido = kEmitido - kDia,
-                          std::uint64_t valido_ate = kEmitido + 60 * kDia, std::uint64_t numero_minimo = 1,
-                          std::uint64_t numero_maximo = 1000);
+                          std::uint64_t valido_ate = kEmitido + 60 * kDia,
+                          std::uint64_t numero_minimo = 1, std::uint64_t numero_maximo = 1000);
 
 // The four files of a catalog as served (the certificate pair only when delegated).
 struct CatalogoAssinado {
@@ -47,10 +48,12 @@ struct CatalogoAssinado {
   std::optional<std::string> assinatura_certificado;
 };
 
-CatalogoAssinado assinado_pela_raiz(const Json& catalogo, const std::string& comentario = "catalogo",
+CatalogoAssinado assinado_pela_raiz(const Json& catalogo,
+                                    const std::string& comentario = "catalogo",
                                     const ChaveTeste& chave = chave_raiz());
-CatalogoAssinado assinado_por_delegacao(const Json& catalogo, const Json& certificado = certificado_de_teste(),
-                                        const std::string& comentario = "catalogo",
-                                        const std::string& comentario_certificado = "cert-catalogo");
+CatalogoAssinado assinado_por_delegacao(
+    const Json& catalogo, const Json& certificado = certificado_de_teste(),
+    const std::string& comentario = "catalogo",
+    const std::string& comentario_certificado = "cert-catalogo");
 
 }  // namespace lirno::teste

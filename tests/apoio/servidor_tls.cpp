@@ -55,7 +55,8 @@ void acrescentar_extensao(X509* certificado, X509V3_CTX* contexto, int nid, cons
 
 // A certificate for `chave`, named `nome`; signed by the issuer, or by itself when none.
 X509* novo_certificado(EVP_PKEY* chave, const std::string& nome, X509* emissor,
-                       EVP_PKEY* chave_emissor, bool autoridade, const std::string& nomes_alternativos) {
+                       EVP_PKEY* chave_emissor, bool autoridade,
+                       const std::string& nomes_alternativos) {
   X509* x = X509_new();
   X509_set_version(x, 2);
   ASN1_INTEGER_set(X509_get_serialNumber(x), proxima_serie++);
@@ -107,7 +108,8 @@ std::string aparado(std::string_view texto) {
 
 bool iguais_sem_caixa(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
          });
 }
 
@@ -201,8 +203,10 @@ ServidorTls::ServidorTls(const ParPem& identidade) : tls_(std::make_unique<Tls>(
   signal(SIGPIPE, SIG_IGN);
 
   tls_->contexto = SSL_CTX_new(TLS_server_method());
-  BIO* bio_cert = BIO_new_mem_buf(identidade.certificado.data(), static_cast<int>(identidade.certificado.size()));
-  BIO* bio_chave = BIO_new_mem_buf(identidade.chave.data(), static_cast<int>(identidade.chave.size()));
+  BIO* bio_cert = BIO_new_mem_buf(identidade.certificado.data(),
+                                  static_cast<int>(identidade.certificado.size()));
+  BIO* bio_chave =
+      BIO_new_mem_buf(identidade.chave.data(), static_cast<int>(identidade.chave.size()));
   X509* certificado = PEM_read_bio_X509(bio_cert, nullptr, nullptr, nullptr);
   EVP_PKEY* chave = PEM_read_bio_PrivateKey(bio_chave, nullptr, nullptr, nullptr);
   const bool carregado = certificado != nullptr && chave != nullptr &&
@@ -347,7 +351,8 @@ void ServidorTls::atender(int fd) {
       PedidoRecebido pedido = ler_pedido(std::string_view(recebido).substr(0, fim));
       recebido.erase(0, fim + 4);
       const std::string alvo = pedido.alvo;
-      const bool cliente_fecha = iguais_sem_caixa(pedido.cabecalho("Connection").value_or(""), "close");
+      const bool cliente_fecha =
+          iguais_sem_caixa(pedido.cabecalho("Connection").value_or(""), "close");
       Resposta resposta;
       {
         std::lock_guard trava(mutex_);
@@ -418,12 +423,11 @@ bool ServidorTls::enviar(void* ssl, int fd, const std::string& alvo, const Respo
   if (!sem_corpo) {
     switch (r.enquadramento) {
       case Enquadramento::Tamanho:
-        pendente += "Content-Length: " + std::to_string(r.tamanho_anunciado.value_or(real)) + "\r\n";
+        pendente +=
+            "Content-Length: " + std::to_string(r.tamanho_anunciado.value_or(real)) + "\r\n";
         if (r.tamanho_anunciado.has_value()) manter = false;
         break;
-      case Enquadramento::Pedacos:
-        pendente += "Transfer-Encoding: chunked\r\n";
-        break;
+      case Enquadramento::Pedacos: pendente += "Transfer-Encoding: chunked\r\n"; break;
       case Enquadramento::AteFechar:
         pendente += "Connection: close\r\n";
         manter = false;
@@ -444,7 +448,8 @@ bool ServidorTls::enviar(void* ssl, int fd, const std::string& alvo, const Respo
     std::uint64_t enviado = 0;
     while (enviado < real) {
       const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(passo, real - enviado));
-      const std::string pedaco = r.corpo_gerado > 0 ? gerar_corpo(enviado, n) : r.corpo.substr(enviado, n);
+      const std::string pedaco =
+          r.corpo_gerado > 0 ? gerar_corpo(enviado, n) : r.corpo.substr(enviado, n);
       if (r.enquadramento == Enquadramento::Pedacos) {
         pendente += hexadecimal(n) + "\r\n" + pedaco + "\r\n";
       } else {

@@ -103,9 +103,9 @@ class ServidorTls {
   // The answer for a request target (path and query); unknown targets get 404.
   void responder(const std::string& alvo, Resposta resposta);
 
-  std::size_t conexoes() const;       // TCP connections accepted
-  std::size_t apertos_de_mao() const; // TLS handshakes completed
-  std::size_t pedidos() const;        // requests read
+  std::size_t conexoes() const;        // TCP connections accepted
+  std::size_t apertos_de_mao() const;  // TLS handshakes completed
+  std::size_t pedidos() const;         // requests read
   std::vector<PedidoRecebido> pedidos_recebidos() const;
   std::vector<Entrega> entregas() const;
   // Waits until at least `quantas` answers have ended.

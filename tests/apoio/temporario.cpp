@@ -26,10 +26,8 @@ PastaTemporaria::~PastaTemporaria() {
 AmbienteDeTeste::AmbienteDeTeste(std::map<std::string, std::string> extra) {
   const fs::path r = pasta_.caminho();
   valores_ = {
-      {"LOCALAPPDATA", (r / "local").string()},
-      {"APPDATA", (r / "roaming").string()},
-      {"USERPROFILE", (r / "perfil").string()},
-      {"HOME", (r / "perfil").string()},
+      {"LOCALAPPDATA", (r / "local").string()},      {"APPDATA", (r / "roaming").string()},
+      {"USERPROFILE", (r / "perfil").string()},      {"HOME", (r / "perfil").string()},
       {"LIRNO_REGISTRO", (r / "registro").string()},
   };
   for (auto& [k, v] : extra) valores_[k] = v;

@@ -13,8 +13,10 @@ using plataforma::Colmeia;
 using plataforma::Registro;
 using plataforma::ValorRegistro;
 
-constexpr std::string_view kChaveChrome = "Software\\Google\\Chrome\\NativeMessagingHosts\\io.lirno.assinador";
-constexpr std::string_view kChaveEdge = "Software\\Microsoft\\Edge\\NativeMessagingHosts\\io.lirno.assinador";
+constexpr std::string_view kChaveChrome =
+    "Software\\Google\\Chrome\\NativeMessagingHosts\\io.lirno.assinador";
+constexpr std::string_view kChaveEdge =
+    "Software\\Microsoft\\Edge\\NativeMessagingHosts\\io.lirno.assinador";
 
 class MensagensNativas : public ::testing::Test {
  protected:
@@ -27,7 +29,8 @@ class MensagensNativas : public ::testing::Test {
     componente.nome = "Assinador \"Lirno\" – digital";
     componente.tipo = catalogo::TipoApp::ComponenteNativo;
     componente.executavel = "geral/assinador.exe";
-    componente.registro_nm = catalogo::RegistroNmCatalogo{{"desconhecida", "assinador", "outro", "assinador"}};
+    componente.registro_nm =
+        catalogo::RegistroNmCatalogo{{"desconhecida", "assinador", "outro", "assinador"}};
     catalogo::Pacote p;
     p.executavel = "bin/host.exe";
     componente.plataformas["windows-x86_64"] = p;
@@ -80,15 +83,17 @@ TEST_F(MensagensNativas, OrigemIndisponivel) {
 }
 
 TEST_F(MensagensNativas, ManifestoCompactoEmOrdemDeChaves) {
-  EXPECT_EQ(montar_manifesto_nm({"chrome-extension://a/", "chrome-extension://b/"}, "Nome \"x\"\t\x01 é",
-                                "C:\\Users\\Ana\\AppData\\Local\\Lirno\\Apps\\a\\x.exe"),
-            "{\"allowed_origins\":[\"chrome-extension://a/\",\"chrome-extension://b/\"],"
-            "\"description\":\"Nome \\\"x\\\"\\t\\u0001 é\","
-            "\"name\":\"io.lirno.assinador\","
-            "\"path\":\"C:\\\\Users\\\\Ana\\\\AppData\\\\Local\\\\Lirno\\\\Apps\\\\a\\\\x.exe\","
-            "\"type\":\"stdio\"}");
+  EXPECT_EQ(
+      montar_manifesto_nm({"chrome-extension://a/", "chrome-extension://b/"}, "Nome \"x\"\t\x01 é",
+                          "C:\\Users\\Ana\\AppData\\Local\\Lirno\\Apps\\a\\x.exe"),
+      "{\"allowed_origins\":[\"chrome-extension://a/\",\"chrome-extension://b/\"],"
+      "\"description\":\"Nome \\\"x\\\"\\t\\u0001 é\","
+      "\"name\":\"io.lirno.assinador\","
+      "\"path\":\"C:\\\\Users\\\\Ana\\\\AppData\\\\Local\\\\Lirno\\\\Apps\\\\a\\\\x.exe\","
+      "\"type\":\"stdio\"}");
   EXPECT_EQ(montar_manifesto_nm({}, "d", "/p"),
-            "{\"allowed_origins\":[],\"description\":\"d\",\"name\":\"io.lirno.assinador\",\"path\":\"/p\","
+            "{\"allowed_origins\":[],\"description\":\"d\",\"name\":\"io.lirno.assinador\","
+            "\"path\":\"/p\","
             "\"type\":\"stdio\"}");
 }
 
@@ -118,7 +123,8 @@ TEST_F(MensagensNativas, RegistrarEscreveManifestoEChavesDosDoisNavegadores) {
   componente.registro_nm.reset();
   ASSERT_TRUE(registrar_nm(registro, configuracao, ambiente, componente, versao).ok());
   EXPECT_NE(teste::ler(manifesto()).find("\"allowed_origins\":[],"), std::string::npos);
-  EXPECT_NE(teste::ler(manifesto()).find((versao / "geral" / "assinador.exe").string()), std::string::npos);
+  EXPECT_NE(teste::ler(manifesto()).find((versao / "geral" / "assinador.exe").string()),
+            std::string::npos);
 }
 
 TEST_F(MensagensNativas, FalhaNoManifestoNaoTocaORegistro) {
@@ -184,14 +190,17 @@ TEST_F(MensagensNativas, PoliticaQueBloqueiaHostsPorUsuario) {
     bool bloqueia;
   };
   const Valor valores[] = {
-      {ValorRegistro::dword(0), true},   {ValorRegistro::dword(1), false},
-      {ValorRegistro::sz("0"), false},   {ValorRegistro::qword(0), false},
+      {ValorRegistro::dword(0), true},
+      {ValorRegistro::dword(1), false},
+      {ValorRegistro::sz("0"), false},
+      {ValorRegistro::qword(0), false},
       {ValorRegistro::binario(std::string(4, '\0')), false},
   };
   for (const Lugar& l : lugares)
     for (const Valor& v : valores) {
       Registro s = semente();
-      ASSERT_TRUE(s.escrever_valor(l.colmeia, l.chave, "nativemessaginguserlevelhosts", v.valor).ok());
+      ASSERT_TRUE(
+          s.escrever_valor(l.colmeia, l.chave, "nativemessaginguserlevelhosts", v.valor).ok());
       auto r = conferir_registro_nm(registro, ambiente, componente);
       if (v.bloqueia) {
         ASSERT_FALSE(r.ok()) << l.chave;
@@ -204,9 +213,13 @@ TEST_F(MensagensNativas, PoliticaQueBloqueiaHostsPorUsuario) {
   // A machine registration is found before a policy.
   Registro s = semente();
   ASSERT_TRUE(s.escrever_valor(Colmeia::HKCU, lugares[1].chave, "NativeMessagingUserLevelHosts",
-                               ValorRegistro::dword(0)).ok());
-  ASSERT_TRUE(s.criar_chave(Colmeia::HKLM, "SOFTWARE\\Microsoft\\Edge\\NativeMessagingHosts\\io.lirno.assinador").ok());
-  EXPECT_EQ(conferir_registro_nm(registro, ambiente, componente).erro(), Erro(TipoErro::GerenciadoPelaTi));
+                               ValorRegistro::dword(0))
+                  .ok());
+  ASSERT_TRUE(s.criar_chave(Colmeia::HKLM,
+                            "SOFTWARE\\Microsoft\\Edge\\NativeMessagingHosts\\io.lirno.assinador")
+                  .ok());
+  EXPECT_EQ(conferir_registro_nm(registro, ambiente, componente).erro(),
+            Erro(TipoErro::GerenciadoPelaTi));
 }
 
 TEST_F(MensagensNativas, RegistroDeOutroManifestoEAlheio) {
@@ -227,12 +240,16 @@ TEST_F(MensagensNativas, RegistroDeOutroManifestoEAlheio) {
       {"/a.json", "/b.json", Erro(TipoErro::RegistroAlheio, "Chrome")},
   };
   for (const Caso& c : casos) {
-    for (std::string_view chave : {kChaveChrome, kChaveEdge}) (void)registro.apagar_arvore(Colmeia::HKCU, chave);
+    for (std::string_view chave : {kChaveChrome, kChaveEdge})
+      (void)registro.apagar_arvore(Colmeia::HKCU, chave);
     if (c.chrome) {
-      ASSERT_TRUE(registro.escrever_valor(Colmeia::HKCU, kChaveChrome, "", ValorRegistro::sz(*c.chrome)).ok());
+      ASSERT_TRUE(
+          registro.escrever_valor(Colmeia::HKCU, kChaveChrome, "", ValorRegistro::sz(*c.chrome))
+              .ok());
     }
     if (c.edge) {
-      ASSERT_TRUE(registro.escrever_valor(Colmeia::HKCU, kChaveEdge, "", ValorRegistro::sz(*c.edge)).ok());
+      ASSERT_TRUE(
+          registro.escrever_valor(Colmeia::HKCU, kChaveEdge, "", ValorRegistro::sz(*c.edge)).ok());
     }
     auto r = conferir_registro_nm(registro, ambiente, componente);
     if (c.erro) {
@@ -248,17 +265,23 @@ TEST_F(MensagensNativas, RegistroDeOutroManifestoEAlheio) {
 TEST_F(MensagensNativas, LeituraDaChaveSoAceitaTexto) {
   EXPECT_EQ(ler_registro_nm(registro, Navegador::Chrome), std::nullopt);
   ASSERT_TRUE(registro.criar_chave(Colmeia::HKCU, kChaveChrome).ok());
-  EXPECT_EQ(ler_registro_nm(registro, Navegador::Chrome), std::nullopt) << "key without default value";
-  ASSERT_TRUE(registro.escrever_valor(Colmeia::HKCU, kChaveChrome, "", ValorRegistro::dword(7)).ok());
+  EXPECT_EQ(ler_registro_nm(registro, Navegador::Chrome), std::nullopt)
+      << "key without default value";
+  ASSERT_TRUE(
+      registro.escrever_valor(Colmeia::HKCU, kChaveChrome, "", ValorRegistro::dword(7)).ok());
   EXPECT_EQ(ler_registro_nm(registro, Navegador::Chrome), std::nullopt);
   EXPECT_TRUE(conferir_registro_nm(registro, ambiente, componente).ok());
 }
 
 TEST_F(MensagensNativas, RemocaoApagaSoAsChavesDesteManifesto) {
   ASSERT_TRUE(registrar_nm(registro, configuracao, ambiente, componente, t / "v").ok());
-  ASSERT_TRUE(registro.escrever_valor(Colmeia::HKCU, std::string(kChaveChrome) + "\\Sub", "x",
-                                      ValorRegistro::sz("y")).ok());
-  ASSERT_TRUE(registro.escrever_valor(Colmeia::HKCU, kChaveEdge, "", ValorRegistro::sz("/outro.json")).ok());
+  ASSERT_TRUE(registro
+                  .escrever_valor(Colmeia::HKCU, std::string(kChaveChrome) + "\\Sub", "x",
+                                  ValorRegistro::sz("y"))
+                  .ok());
+  ASSERT_TRUE(
+      registro.escrever_valor(Colmeia::HKCU, kChaveEdge, "", ValorRegistro::sz("/outro.json"))
+          .ok());
 
   // Letter case aside, the same manifest.
   std::string outra_caixa = manifesto().string();
@@ -267,7 +290,8 @@ TEST_F(MensagensNativas, RemocaoApagaSoAsChavesDesteManifesto) {
   EXPECT_FALSE(registro.chave_existe(Colmeia::HKCU, kChaveChrome));
   EXPECT_FALSE(registro.chave_existe(Colmeia::HKCU, std::string(kChaveChrome) + "\\Sub"));
   EXPECT_EQ(ler_registro_nm(registro, Navegador::Edge), "/outro.json");
-  EXPECT_TRUE(registro.chave_existe(Colmeia::HKCU, "Software\\Google\\Chrome\\NativeMessagingHosts"));
+  EXPECT_TRUE(
+      registro.chave_existe(Colmeia::HKCU, "Software\\Google\\Chrome\\NativeMessagingHosts"));
 
   // Nothing left that names it: still a success.
   EXPECT_TRUE(remover_registro_nm(registro, manifesto()).ok());

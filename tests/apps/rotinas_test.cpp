@@ -22,7 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 using plataforma::OpProcesso;
 
-bool esperar(const std::function<bool()>& condicao, std::chrono::milliseconds limite = std::chrono::seconds(10)) {
+bool esperar(const std::function<bool()>& condicao,
+             std::chrono::milliseconds limite = std::chrono::seconds(10)) {
   const auto fim = std::chrono::steady_clock::now() + limite;
   while (std::chrono::steady_clock::now() < fim) {
     if (condicao()) return true;
@@ -111,7 +112,8 @@ TEST_F(Processos, ProgramaIniciadoFicaDestacadoEmSessaoPropria) {
   // none of them may reach the started program.
   int vazado = ::open((t / "vazado").c_str(), O_WRONLY | O_CREAT, 0644);
   ASSERT_GE(vazado, 0);
-  struct sigaction ignorar {}, antes {};
+  struct sigaction ignorar {
+  }, antes{};
   ignorar.sa_handler = SIG_IGN;
   ::sigaction(SIGUSR1, &ignorar, &antes);
   sigset_t bloqueio, mascara_antes;
@@ -213,7 +215,8 @@ TEST_F(Processos, AbridorPadraoVariavelEAusente) {
     EXPECT_EQ(plataforma::abridor(), "xdg-open");
   }
   {
-    teste::AmbienteDeTeste amb(std::map<std::string, std::string>{{"LIRNO_ABRIDOR", "/opt/gravador"}});
+    teste::AmbienteDeTeste amb(
+        std::map<std::string, std::string>{{"LIRNO_ABRIDOR", "/opt/gravador"}});
     EXPECT_EQ(plataforma::abridor(), "/opt/gravador");
     plataforma::definir_abridor("outro");
     EXPECT_EQ(plataforma::abridor(), "outro");
@@ -293,7 +296,8 @@ TEST_F(Processos, FalhasDeAberturaEMetadados) {
     bool em_uso;
   };
   const Caso casos[] = {
-      {"exe somente leitura (acesso negado)", OpProcesso::AbrirParaEscrita, 5, "so-leitura.exe", true},
+      {"exe somente leitura (acesso negado)", OpProcesso::AbrirParaEscrita, 5, "so-leitura.exe",
+       true},
       {"exe que sumiu", OpProcesso::AbrirParaEscrita, 2, "so-leitura.exe", false},
       {"arquivo comum nunca é aberto", OpProcesso::AbrirParaEscrita, 5, "dados.bin", false},
       {"metadados ilegíveis", OpProcesso::LerMetadados, 5, "dados.bin", true},
@@ -336,7 +340,10 @@ TEST(ResolverLink, TabelaDeCasos) {
   };
   const Caso casos[] = {
       {"alfa", "site", "https://exemplo.com/", {}},
-      {"alfa", "novidades", {}, Erro(TipoErro::UrlRecusada, "host fora da lista: https://fora.com/notas")},
+      {"alfa",
+       "novidades",
+       {},
+       Erro(TipoErro::UrlRecusada, "host fora da lista: https://fora.com/notas")},
       // The first app with the id wins, so the later entry's extension is not seen.
       {"alfa", "extensao", {}, alfa_desconhecido},
       {"alfa", "Site", {}, alfa_desconhecido},
@@ -359,7 +366,8 @@ TEST(ResolverLink, TabelaDeCasos) {
   ASSERT_FALSE(sem_catalogo.ok());
   EXPECT_EQ(sem_catalogo.erro(), alfa_desconhecido);
   EXPECT_EQ(codigo_do_erro(resolver_link(cat, cfg, "alfa", "Site").erro()), "app-desconhecido");
-  EXPECT_EQ(codigo_do_erro(resolver_link(cat, cfg, "alfa", "novidades").erro()), "endereco-recusado");
+  EXPECT_EQ(codigo_do_erro(resolver_link(cat, cfg, "alfa", "novidades").erro()),
+            "endereco-recusado");
 }
 
 }  // namespace

@@ -12,7 +12,8 @@ namespace fs = std::filesystem;
 using Lista = std::vector<std::string>;
 using Mapa = std::map<std::string, std::string>;
 
-constexpr std::string_view kShell = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+constexpr std::string_view kShell =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
 TEST(Configuracao, RegraDaLista) {
   const std::pair<std::string_view, Lista> casos[] = {
@@ -38,8 +39,9 @@ TEST(Configuracao, RegraDoMapa) {
 }
 
 TextosDeConstrucao textos_validos() {
-  return {"CHAVE1, CHAVE2", "https://baixar.exemplo/catalogo.json", "baixar.exemplo", "exemplo",
-          "loja=chrome-extension://abc/", "CHAVEL", "1793777148"};
+  return {"CHAVE1, CHAVE2", "https://baixar.exemplo/catalogo.json", "baixar.exemplo",
+          "exemplo",        "loja=chrome-extension://abc/",         "CHAVEL",
+          "1793777148"};
 }
 
 TEST(Configuracao, MontagemCompleta) {
@@ -88,13 +90,17 @@ TEST(Configuracao, QuandoUsarOStub) {
       {"sem hosts", [](TextosDeConstrucao& t) { t.hosts_download = ""; }, true},
       {"sem dominios", [](TextosDeConstrucao& t) { t.dominios = ","; }, true},
       {"origem teste", [](TextosDeConstrucao& t) { t.origens_nm = "loja=x,teste=y"; }, true},
-      {"endereco de teste", [](TextosDeConstrucao& t) { t.url_catalogo = "https://h/a/teste/catalogo.json"; }, true},
-      {"segmento maior", [](TextosDeConstrucao& t) { t.url_catalogo = "https://h/testes/catalogo.json"; }, false},
-      {"prefixo", [](TextosDeConstrucao& t) { t.url_catalogo = "https://h/meuteste/catalogo.json"; }, false},
+      {"endereco de teste",
+       [](TextosDeConstrucao& t) { t.url_catalogo = "https://h/a/teste/catalogo.json"; }, true},
+      {"segmento maior",
+       [](TextosDeConstrucao& t) { t.url_catalogo = "https://h/testes/catalogo.json"; }, false},
+      {"prefixo",
+       [](TextosDeConstrucao& t) { t.url_catalogo = "https://h/meuteste/catalogo.json"; }, false},
       {"origem testes", [](TextosDeConstrucao& t) { t.origens_nm = "testes=y"; }, false},
       {"piso com letra", [](TextosDeConstrucao& t) { t.emitido_minimo = "17937771x8"; }, true},
       {"piso com espaco", [](TextosDeConstrucao& t) { t.emitido_minimo = " 1793777148"; }, true},
-      {"piso grande demais", [](TextosDeConstrucao& t) { t.emitido_minimo = "99999999999999999999"; }, true},
+      {"piso grande demais",
+       [](TextosDeConstrucao& t) { t.emitido_minimo = "99999999999999999999"; }, true},
   };
   for (const Caso& c : casos) {
     auto t = textos_validos();
@@ -139,9 +145,11 @@ TEST(Configuracao, LocalizarLauncher) {
   ASSERT_TRUE(l.has_value());
   EXPECT_EQ(l->nome_produto, "Lirno Launcher");
   EXPECT_EQ(l->pasta, fs::path("relativo") / "Lirno Launcher");
-  EXPECT_EQ(l->pasta_programas, amb.raiz() / "roaming" / "Microsoft" / "Windows" / "Start Menu" / "Programs");
+  EXPECT_EQ(l->pasta_programas,
+            amb.raiz() / "roaming" / "Microsoft" / "Windows" / "Start Menu" / "Programs");
   EXPECT_EQ(l->pasta_area_de_trabalho, amb.raiz() / "perfil" / "Desktop");
-  EXPECT_EQ(l->chave_desinstalar, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Lirno Launcher");
+  EXPECT_EQ(l->chave_desinstalar,
+            "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Lirno Launcher");
   EXPECT_EQ(l->chave_protocolo, "Software\\Classes\\lirno-launcher");
   EXPECT_EQ(l->chave_marca, "Software\\Lirno\\Lirno Launcher");
   EXPECT_EQ(l->chave_run, "Software\\Microsoft\\Windows\\CurrentVersion\\Run");
@@ -149,10 +157,12 @@ TEST(Configuracao, LocalizarLauncher) {
 
   // A value with blanks around it is used as read; a blank one falls back to USERPROFILE.
   ASSERT_TRUE(reg.escrever_valor(plataforma::Colmeia::HKCU, kShell, "Desktop",
-                                 plataforma::ValorRegistro::sz(" /mesa ")).ok());
+                                 plataforma::ValorRegistro::sz(" /mesa "))
+                  .ok());
   EXPECT_EQ(localizar_launcher()->pasta_area_de_trabalho, fs::path(" /mesa "));
   ASSERT_TRUE(reg.escrever_valor(plataforma::Colmeia::HKCU, kShell, "desktop",
-                                 plataforma::ValorRegistro::sz(" \t ")).ok());
+                                 plataforma::ValorRegistro::sz(" \t "))
+                  .ok());
   amb.definir("USERPROFILE", "/u/perfil");
   EXPECT_EQ(localizar_launcher()->pasta_area_de_trabalho, fs::path("/u/perfil") / "Desktop");
   amb.definir("USERPROFILE", "");

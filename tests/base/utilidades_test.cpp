@@ -18,8 +18,10 @@ TEST(Utilidades, HexESha256) {
   const unsigned char dois[] = {0, 255};
   EXPECT_EQ(para_hex(std::span<const unsigned char>(dois)), "00ff");
   EXPECT_EQ(para_hex(std::string_view()), "");
-  EXPECT_EQ(calcular_sha256("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-  EXPECT_EQ(calcular_sha256(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(calcular_sha256("abc"),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(calcular_sha256(""),
+            "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 }
 
 TEST(Utilidades, LerVersao) {
@@ -80,7 +82,8 @@ class EscritaAtomica : public ::testing::Test {
   void TearDown() override { pf::limpar_falhas(); }
   std::vector<std::string> nomes() const {
     std::vector<std::string> r;
-    for (auto& e : fs::directory_iterator(pasta.caminho())) r.push_back(e.path().filename().string());
+    for (auto& e : fs::directory_iterator(pasta.caminho()))
+      r.push_back(e.path().filename().string());
     std::sort(r.begin(), r.end());
     return r;
   }
@@ -106,7 +109,8 @@ TEST_F(EscritaAtomica, NomeTemporarioTrocaAExtensao) {
   EXPECT_GT(contador_de_nomes.load(), n);
   EXPECT_TRUE(nomes().empty());
   // A file of that name existing makes creation fail and nothing is removed.
-  const fs::path tmp = pasta / ("estado.tmp" + std::to_string(::getpid()) + "-" + std::to_string(contador_de_nomes.load()));
+  const fs::path tmp = pasta / ("estado.tmp" + std::to_string(::getpid()) + "-" +
+                                std::to_string(contador_de_nomes.load()));
   teste::gravar(tmp, "de outro");
   r = escrever_atomico(alvo, "x");
   ASSERT_FALSE(r.ok());

@@ -119,8 +119,7 @@ TEST_F(MinisignReal, AssinaturasDaFerramentaSaoVerificadas) {
   ASSERT_EQ(assinou_legado.codigo, 0) << assinou_legado.texto;
   const auto recusado = verificar_assinatura(chave, ler(legado), dados_);
   ASSERT_FALSE(recusado.ok());
-  EXPECT_EQ(recusado.erro(),
-            Erro(TipoErro::AssinaturaRecusada, std::string(kAlgoritmoInesperado)));
+  EXPECT_EQ(recusado.erro(), Erro(TipoErro::AssinaturaRecusada, std::string(kAlgoritmoInesperado)));
 }
 
 TEST_F(MinisignReal, AssinaturasDoFabricanteDeFixturesSaoAceitasPelaFerramenta) {
@@ -132,7 +131,8 @@ TEST_F(MinisignReal, AssinaturasDoFabricanteDeFixturesSaoAceitasPelaFerramenta) 
   gravar(sig, teste::assinar(chave, dados_, comentario));
 
   // -H demands the prehashed form; -Q prints the trusted comment alone.
-  const auto aceito = executar(mini("-V -H -Q -p " + q(pub) + " -m " + q(arquivo_) + " -x " + q(sig)));
+  const auto aceito =
+      executar(mini("-V -H -Q -p " + q(pub) + " -m " + q(arquivo_) + " -x " + q(sig)));
   ASSERT_EQ(aceito.codigo, 0) << aceito.texto;
   EXPECT_EQ(aceito.texto, comentario + "\n");
   const auto por_texto =

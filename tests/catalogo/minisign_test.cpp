@@ -51,8 +51,7 @@ std::string juntar(const std::vector<std::string>& linhas, std::string_view fim 
 }
 
 std::string base64_de(std::string_view bytes) {
-  return teste::base64(
-      {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
+  return teste::base64({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
 }
 
 // A key text with its raw bytes changed by `mudar`.
@@ -78,7 +77,8 @@ TEST_F(Minisign, AssinaturaCorretaDevolveOComentarioConfiavel) {
   EXPECT_EQ(*r, "catalogo");
 
   const std::string comentario = "lirno id=editor versao=1.2.3";
-  const auto pacote = verificar_assinatura(a_.publica_base64, assinar(a_, kDados, comentario), kDados);
+  const auto pacote =
+      verificar_assinatura(a_.publica_base64, assinar(a_, kDados, comentario), kDados);
   ASSERT_TRUE(pacote.ok()) << pacote.erro().texto;
   EXPECT_EQ(*pacote, comentario);
 }
@@ -91,8 +91,7 @@ TEST_F(Minisign, FormasEquivalentesDoMesmoTextoSaoAceitas) {
   sem_fim_final.pop_back();
   PartesAssinatura linha_1_vazia = partes_assinadas(a_, kDados, "catalogo");
   linha_1_vazia.linha_nao_confiavel.clear();
-  const std::string chave_ed_maiusculo =
-      chave_alterada(a_, [](std::string& b) { b[1] = 'D'; });
+  const std::string chave_ed_maiusculo = chave_alterada(a_, [](std::string& b) { b[1] = 'D'; });
 
   struct Caso {
     const char* nome;
@@ -210,9 +209,10 @@ TEST_F(Minisign, CadaFalhaTemSeuTexto) {
        ilegivel_assinatura(kCodificacaoInvalida)},
       {"linha 2 de 75 bytes", ka, com_linha(1, base64_de("ED" + std::string(73, 'x'))), kDados,
        ilegivel_assinatura(kCodificacaoInvalida)},
-      {"algoritmo da assinatura desconhecido", ka,
-       partes_com([](PartesAssinatura& p) { p.algoritmo = {'E', 'E'}; }), kDados,
-       ilegivel_assinatura(kAlgoritmoNaoSuportado)},
+      {"algoritmo da assinatura desconhecido", ka, partes_com([](PartesAssinatura& p) {
+         p.algoritmo = {'E', 'E'};
+       }),
+       kDados, ilegivel_assinatura(kAlgoritmoNaoSuportado)},
       {"linha 3 sem o prefixo", ka, com_linha(2, "catalogo"), kDados,
        ilegivel_assinatura(kCodificacaoInvalida)},
       {"linha 3 sem o branco do prefixo", ka, com_linha(2, "trusted comment:catalogo"), kDados,
@@ -236,28 +236,24 @@ TEST_F(Minisign, CadaFalhaTemSeuTexto) {
        std::string(kAlgoritmoInesperado)},
       {"legado de outra chave: o id vem antes", ka, assinar(b_, kDados, "catalogo", true), kDados,
        std::string(kOutraChave)},
-      {"outra chave com o mesmo id", ka,
-       assinar(teste::com_id(b_, a_.id), kDados, "catalogo"), kDados,
-       std::string(kVerificacaoFalhou)},
+      {"outra chave com o mesmo id", ka, assinar(teste::com_id(b_, a_.id), kDados, "catalogo"),
+       kDados, std::string(kVerificacaoFalhou)},
       {"dados alterados", ka, boa, kDados + " ", std::string(kVerificacaoFalhou)},
       {"comentário confiável alterado", ka, com_linha(2, "trusted comment: catalogo2"), kDados,
        std::string(kVerificacaoFalhou)},
       {"assinatura global alterada", ka,
        partes_com([](PartesAssinatura& p) { p.assinatura_global[10] ^= 0x20; }), kDados,
        std::string(kVerificacaoFalhou)},
-      {"global de outra assinatura", ka,
-       partes_com([&](PartesAssinatura& p) {
+      {"global de outra assinatura", ka, partes_com([&](PartesAssinatura& p) {
          p.assinatura_global = partes_assinadas(a_, "outros dados", "catalogo").assinatura_global;
        }),
        kDados, std::string(kVerificacaoFalhou)},
-      {"assinatura dos dados alterada com global refeita", ka,
-       partes_com([&](PartesAssinatura& p) {
+      {"assinatura dos dados alterada com global refeita", ka, partes_com([&](PartesAssinatura& p) {
          p.assinatura[0] ^= 1;
          teste::reassinar_global(a_, p);
        }),
        kDados, std::string(kVerificacaoFalhou)},
-      {"ED sobre os dados sem resumo", ka,
-       partes_com([&](PartesAssinatura& p) {
+      {"ED sobre os dados sem resumo", ka, partes_com([&](PartesAssinatura& p) {
          p.assinatura = partes_assinadas(a_, kDados, "catalogo", true).assinatura;
          teste::reassinar_global(a_, p);
        }),
@@ -312,12 +308,12 @@ TEST_F(Minisign, VerificacaoContraVariasRaizes) {
     EXPECT_EQ(*r, "catalogo");
   }
   // The failure handed back is the last key's, not the first one's.
-  espera_recusa(verificar_com_raizes(std::vector<std::string>{"lixo", a_.publica_base64}, por_c,
-                                     kDados),
-                kOutraChave);
-  espera_recusa(verificar_com_raizes(std::vector<std::string>{a_.publica_base64, "lixo"}, por_c,
-                                     kDados),
-                ilegivel_chave(kCodificacaoInvalida));
+  espera_recusa(
+      verificar_com_raizes(std::vector<std::string>{"lixo", a_.publica_base64}, por_c, kDados),
+      kOutraChave);
+  espera_recusa(
+      verificar_com_raizes(std::vector<std::string>{a_.publica_base64, "lixo"}, por_c, kDados),
+      ilegivel_chave(kCodificacaoInvalida));
   espera_recusa(verificar_com_raizes(a_b, por_b, kDados + "x"), kVerificacaoFalhou);
   espera_recusa(verificar_com_raizes(b_a, por_b, kDados + "x"), kOutraChave);
   espera_recusa(verificar_com_raizes(a_b, "três\nlinhas\nsó\n", kDados),

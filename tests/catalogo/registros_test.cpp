@@ -46,13 +46,16 @@ void conferir_falhas(const std::vector<CasoFalha>& casos) {
 
 TEST(LerCatalogo, LeUmCatalogoCompleto) {
   const std::string texto = C + R"("launcher":{"versao":"2.0.0","versao_minima":"1.0.0",
-      "chave_publica":"RWQ","plataformas":{"windows-x86_64":{)" + PACOTE + R"(}}},
+      "chave_publica":"RWQ","plataformas":{"windows-x86_64":{)" +
+                            PACOTE + R"(}}},
     "apps":[)" + APP + R"(,"modo":"adotar","chave_publica":"K","executavel":"a.exe",
       "instalador_url":"https://h/i","atalho":true,"requer":["c"],
-      "plataformas":{"windows-x86_64":{)" + PACOTE + R"(,"executavel":"b/a.exe"}},
+      "plataformas":{"windows-x86_64":{)" +
+                            PACOTE + R"(,"executavel":"b/a.exe"}},
       "apresentacao":{"descricao":"D","login":true,"recursos":[{"titulo":"T","texto":"X"}],
         "novidades":["n1","n2"],"novidades_versao":"1.0.0","lancado_em":1600000000,
-        "imagens":[{)" + IMAGEM + R"(}],"links":{"site":"https://s","extensao":"https://e"}}},
+        "imagens":[{)" + IMAGEM +
+                            R"(}],"links":{"site":"https://s","extensao":"https://e"}}},
       {"id":"c","nome":"C","tipo":"componente-nativo","versao":"1.0.0","versao_minima":"0.1.0",
        "registro_nm":{"origens":["o1"]}}]})";
 
@@ -127,7 +130,8 @@ TEST(LerCatalogo, NuloEAusenteEmCamposOpcionais) {
   ASSERT_TRUE(l.catalogo.launcher.has_value());
   EXPECT_FALSE(l.catalogo.launcher->chave_publica.has_value());
   // ...and a null apresentacao, registro_nm, lancado_em or instalador_url means none.
-  const auto a = ler_ok(com_apps(APP + R"(,"apresentacao":null,"registro_nm":null,"instalador_url":null})"));
+  const auto a =
+      ler_ok(com_apps(APP + R"(,"apresentacao":null,"registro_nm":null,"instalador_url":null})"));
   EXPECT_FALSE(a.catalogo.apps[0].apresentacao.has_value());
   EXPECT_FALSE(a.catalogo.apps[0].registro_nm.has_value());
   const auto d = ler_ok(com_apps(APP + R"(,"apresentacao":{"descricao":"d","lancado_em":null}})"));
@@ -198,7 +202,8 @@ TEST(LerCatalogo, FalhasDeTipoEPresenca) {
       {"campo repetido",
        R"({"esquema":1,"numero":5,"numero":6,"emitido_em":100,"valido_ate":200,"apps":[]})",
        "duplicate field `numero` at line 1 column 32"},
-      {"apps objeto", C + R"("apps":{}})", "invalid type: map, expected a sequence at line 1 column 65"},
+      {"apps objeto", C + R"("apps":{}})",
+       "invalid type: map, expected a sequence at line 1 column 65"},
       {"app numero", C + R"("apps":[5]})",
        "invalid type: integer `5`, expected struct App at line 1 column 67"},
       {"launcher lista vazia", C + R"("launcher":[],"apps":[]})",
@@ -228,20 +233,29 @@ TEST(LerCatalogo, CamposObrigatoriosDosRegistrosMenores) {
     const auto r = ler_catalogo(texto);
     return r.ok() ? std::string("ok") : r.erro().texto;
   };
-  EXPECT_EQ(mensagem(com_apps(APP + R"(,"apresentacao":{"descricao":"d","imagens":[{"url":"u","sha256":"s","tamanho":1}]}})"))
-                .substr(0, 19),
-            "missing field `alt`");
-  EXPECT_EQ(mensagem(com_apps(APP + R"(,"plataformas":{"w":{"url":"u","sha256":"s","tamanho":1,"tamanho_descompactado":2,"sha256_executavel":"e"}}})"))
-                .substr(0, 26),
-            "missing field `assinatura`");
+  EXPECT_EQ(
+      mensagem(
+          com_apps(
+              APP +
+              R"(,"apresentacao":{"descricao":"d","imagens":[{"url":"u","sha256":"s","tamanho":1}]}})"))
+          .substr(0, 19),
+      "missing field `alt`");
+  EXPECT_EQ(
+      mensagem(
+          com_apps(
+              APP +
+              R"(,"plataformas":{"w":{"url":"u","sha256":"s","tamanho":1,"tamanho_descompactado":2,"sha256_executavel":"e"}}})"))
+          .substr(0, 26),
+      "missing field `assinatura`");
   EXPECT_EQ(mensagem(com_apps(APP + R"(,"registro_nm":{}})")).substr(0, 23),
             "missing field `origens`");
   // Nome with a capital N is an unknown key: nome is still missing.
-  EXPECT_EQ(mensagem(com_apps(R"({"id":"a","Nome":"A","tipo":"app","versao":"1","versao_minima":"1"})"))
-                .substr(0, 20),
-            "missing field `nome`");
-  const auto nome_extra =
-      ler_ok(com_apps(R"({"id":"a","Nome":"X","nome":"A","tipo":"app","versao":"1","versao_minima":"1"})"));
+  EXPECT_EQ(
+      mensagem(com_apps(R"({"id":"a","Nome":"A","tipo":"app","versao":"1","versao_minima":"1"})"))
+          .substr(0, 20),
+      "missing field `nome`");
+  const auto nome_extra = ler_ok(com_apps(
+      R"({"id":"a","Nome":"X","nome":"A","tipo":"app","versao":"1","versao_minima":"1"})"));
   EXPECT_EQ(nome_extra.campos_ignorados, std::vector<std::string>{"apps.0.Nome"});
   // Empty origins and an extra key: read, with the key recorded.
   const auto nm = ler_ok(com_apps(APP + R"(,"registro_nm":{"origens":[],"extra":1}})"));
@@ -253,8 +267,9 @@ TEST(LerCatalogo, CamposObrigatoriosDosRegistrosMenores) {
 }
 
 TEST(LerCatalogo, PosicaoEmVariasLinhas) {
-  const std::string texto = "{\n  \"esquema\": 1,\n  \"numero\": 5,\n  \"emitido_em\": 1,\n"
-                            "  \"valido_ate\": 2\n}";
+  const std::string texto =
+      "{\n  \"esquema\": 1,\n  \"numero\": 5,\n  \"emitido_em\": 1,\n"
+      "  \"valido_ate\": 2\n}";
   const auto r = ler_catalogo(texto);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.erro().texto, "missing field `apps` at line 6 column 1");
@@ -264,7 +279,8 @@ TEST(LerCatalogo, ErrosDeSintaxeVemDoLeitorJson) {
   conferir_falhas({
       {"BOM", "\xEF\xBB\xBF" + com_apps(""), "expected value at line 1 column 1"},
       {"texto depois", com_apps("") + " x", "trailing characters at line 1 column 70"},
-      {"UTF-8 invalido", C + "\"apps\":[],\"x\":\"\xC3\x28\"}", "invalid unicode code point at line 1 column 75"},
+      {"UTF-8 invalido", C + "\"apps\":[],\"x\":\"\xC3\x28\"}",
+       "invalid unicode code point at line 1 column 75"},
   });
 }
 
@@ -296,8 +312,8 @@ TEST(CamposProibidos, RecusadosEmQualquerLugar) {
        "campo não permitido no catálogo: Elevacao"},
       {"a chave antes do seu valor", C + R"("apps":[],"plano":{"args":1}})",
        "campo não permitido no catálogo: plano"},
-      {"a varredura vem antes da leitura tipada",
-       R"({"numero":"x","raizes":[]})", "campo não permitido no catálogo: raizes"},
+      {"a varredura vem antes da leitura tipada", R"({"numero":"x","raizes":[]})",
+       "campo não permitido no catálogo: raizes"},
       {"a varredura ve o valor repetido posterior",
        C + R"("apps":[],"x":{},"x":{"caminho_destino":1}})",
        "campo não permitido no catálogo: caminho_destino"},
@@ -332,8 +348,8 @@ TEST(CamposIgnorados, CaminhosDasChavesPuladas) {
       PACOTE + R"(,"x":1}}},"apps":[)" + APP + R"(,"x":1},)" + APP +
       R"(,"plataformas":{"windows-x86_64":{)" + PACOTE + R"(,"x":1}}},)" + APP +
       R"(,"registro_nm":{"origens":["o"],"x":1}},)" + APP +
-      R"(,"apresentacao":{"descricao":"d","x":1,"links":{"x":1},"imagens":[{)" + IMAGEM +
-      R"(},{)" + IMAGEM + R"(,"x":1}]}},)" +
+      R"(,"apresentacao":{"descricao":"d","x":1,"links":{"x":1},"imagens":[{)" + IMAGEM + R"(},{)" +
+      IMAGEM + R"(,"x":1}]}},)" +
       R"(["a","A","app","instalar","1","1","","",null,false,[],{"origens":[],"\u0078":1}]]})";
   const auto lido = ler_ok(texto);
   EXPECT_EQ(lido.campos_ignorados, (std::vector<std::string>{
@@ -390,12 +406,14 @@ TEST(LerCertificado, Falhas) {
       {sem_ultimo + R"(,"comando":1})",
        "unknown field `comando`, expected one of `esquema`, `serie`, `chave_publica`, "
        "`emitido_em`, `valido_ate`, `numero_minimo`, `numero_maximo` at line 1 column 122"},
-      {R"({"esquema":4294967296})", "invalid value: integer `4294967296`, expected u32 at line 1 column 21"},
+      {R"({"esquema":4294967296})",
+       "invalid value: integer `4294967296`, expected u32 at line 1 column 21"},
       {R"({"esquema":1,"esquema":1})", "duplicate field `esquema` at line 1 column 22"},
       {R"({"esquema":1})", "missing field `serie` at line 1 column 13"},
       {CERT + "x", "trailing characters at line 1 column 114"},
       {"[1,7]", "invalid length 2, expected struct Certificado with 7 elements at line 1 column 5"},
-      {"\"cert\"", R"(invalid type: string "cert", expected struct Certificado at line 1 column 6)"},
+      {"\"cert\"",
+       R"(invalid type: string "cert", expected struct Certificado at line 1 column 6)"},
   };
   for (const auto& [texto, mensagem] : casos) {
     SCOPED_TRACE(texto);

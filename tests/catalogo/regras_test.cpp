@@ -46,14 +46,15 @@ TEST(ValidarUrl, TabelaDeEnderecos) {
       {"https://:443/", "host"},
       {"https://user@baixar.lirno.com.br/", "userinfo"},
       {"https://:@baixar.lirno.com.br/", "userinfo"},
-      {"https://a@[::1]/", "userinfo"},   // "@" is looked for before "["
+      {"https://a@[::1]/", "userinfo"},  // "@" is looked for before "["
       {"https://[::1]/", "IP literal"},
       {"https://[::1]:8443/", "IP literal"},  // before the port
       {"https://baixar.lirno.com.br:/", "porta"},
       {"https://baixar.lirno.com.br:0443/", "porta"},
       {"https://baixar.lirno.com.br:8443/", "porta"},
       {"https://baixar.lirno.com.br:443 /", "porta"},
-      {"https://baixar.lirno.com.br:443:443/", "host fora da lista"},  // only the last ":" is the port
+      {"https://baixar.lirno.com.br:443:443/",
+       "host fora da lista"},  // only the last ":" is the port
       {"https://baixar.lirno.com.br./", "host"},
       {"https://1.2.3.4./", "host"},  // the trailing dot is tested before the digits
       {"https://baixar.lirno.com.br.:443/", "host"},
@@ -121,8 +122,7 @@ TEST(ValidarLink, LimiteDeDuzentosCaracteres) {
 
 TEST(ValidarLink, Recusas) {
   const std::string invalido = "link com caractere ou tamanho inválido";
-  const std::vector<std::string> estranhos{"0x7f.1", "lirno%2ecom%2ebr",
-                                           "xn--9ca.com", "a%zz"};
+  const std::vector<std::string> estranhos{"0x7f.1", "lirno%2ecom%2ebr", "xn--9ca.com", "a%zz"};
   const struct {
     std::string_view link;
     std::string texto;
@@ -133,7 +133,7 @@ TEST(ValidarLink, Recusas) {
       {"https://lirno.com.br/\x7f", invalido},
       {"https://lirno.com.br/\xc2\x85", invalido},  // U+0085
       {"https://lirno.com.br/\xc2\x9f", invalido},  // U+009F
-      {"https://lirno.com.br/\xff", invalido},       // not UTF-8
+      {"https://lirno.com.br/\xff", invalido},      // not UTF-8
       {std::string_view("https://lirno.com.br/\0x", 23), invalido},
       {"https://user@lirno.com.br/", "userinfo: https://user@lirno.com.br/"},
       {"http://lirno.com.br/", "só https: http://lirno.com.br/"},
@@ -166,30 +166,30 @@ TEST(TextoValido, Casos) {
       {"", 280, false},
       {"fim ", 280, false},
       {" início", 280, false},
-      {"Ol\u00e1", 280, true},          // composed
-      {"Ola\u0301", 280, false},        // decomposed: NFC composes it
-      {"\u1100\u1161", 280, false},     // Hangul jamo that NFC composes
+      {"Ol\u00e1", 280, true},       // composed
+      {"Ola\u0301", 280, false},     // decomposed: NFC composes it
+      {"\u1100\u1161", 280, false},  // Hangul jamo that NFC composes
       {"x\u0301\u0302\u0303", 280, true},
       {"x\u0301\u0302\u0303\u0304", 280, false},
       {"x\u0301\u0302\u0303q\u0301", 280, true},  // the run restarts
-      {"a\u00a0b", 280, false},         // no-break space
-      {"a\u00adb", 280, false},         // soft hyphen
-      {"a\u200bb", 280, false},         // zero width space
-      {"a\u202eb", 280, false},         // bidirectional override
+      {"a\u00a0b", 280, false},                   // no-break space
+      {"a\u00adb", 280, false},                   // soft hyphen
+      {"a\u200bb", 280, false},                   // zero width space
+      {"a\u202eb", 280, false},                   // bidirectional override
       {"a\u2066b", 280, false},
       {"a\u3000b", 280, false},
-      {"a\ufe0fb", 280, false},         // variation selector
+      {"a\ufe0fb", 280, false},  // variation selector
       {"a\ufeffb", 280, false},
-      {"a\ue000b", 280, false},         // private use
-      {"a\U000E0041b", 280, false},     // tag
+      {"a\ue000b", 280, false},      // private use
+      {"a\U000E0041b", 280, false},  // tag
       {"a\U000F0000b", 280, false},
       {"a\U0010FFFDb", 280, false},
-      {"a\U0001F600b", 280, true},      // emoji
+      {"a\U0001F600b", 280, true},  // emoji
       {"linha\nquebrada", 280, false},
       {"tab\tx", 280, false},
       {"del\x7f", 280, false},
-      {"a\x85", 280, false},            // not UTF-8
-      {"ééé", 3, true},                 // 6 bytes, 3 characters
+      {"a\x85", 280, false},  // not UTF-8
+      {"ééé", 3, true},       // 6 bytes, 3 characters
       {"éééé", 3, false},
       {"abc", 3, true},
       {"abcd", 3, false},
@@ -208,17 +208,47 @@ TEST(ComponenteSeguro, Casos) {
     std::string_view nome;
     bool seguro;
   } casos[] = {
-      {"con", false},       {"CON", false},        {"CON.txt", false},     {"con.txt", false},
-      {"nul.tar.gz", false}, {"Lpt1.tar.gz", false}, {"com9", false},      {"lpt1", false},
-      {"aux", false},       {"prn.x", false},      {"a~1", false},         {"PROGRA~1", false},
-      {"file.", false},     {"nome ", false},      {"a|b", false},         {"a<b", false},
-      {"a>b", false},       {"a\"b", false},       {"a?b", false},         {"a*b", false},
-      {"", false},          {".", false},          {"..", false},          {"a\x1f", false},
+      {"con", false},
+      {"CON", false},
+      {"CON.txt", false},
+      {"con.txt", false},
+      {"nul.tar.gz", false},
+      {"Lpt1.tar.gz", false},
+      {"com9", false},
+      {"lpt1", false},
+      {"aux", false},
+      {"prn.x", false},
+      {"a~1", false},
+      {"PROGRA~1", false},
+      {"file.", false},
+      {"nome ", false},
+      {"a|b", false},
+      {"a<b", false},
+      {"a>b", false},
+      {"a\"b", false},
+      {"a?b", false},
+      {"a*b", false},
+      {"", false},
+      {".", false},
+      {"..", false},
+      {"a\x1f", false},
       {std::string_view("a\0b", 3), false},
-      {"com10", true},      {"com0", true},        {"lpt0", true},         {"conx", true},
-      {"console", true},    {"con .txt", true},    {"a~b", true},          {"a~", true},
-      {"a~b~1", true},      {"arquivo.txt", true}, {"a/b", true},          {"c:", true},
-      {"a\\b", true},       {"ação", true},        {"a\x7f", true},        {".oculto", true},
+      {"com10", true},
+      {"com0", true},
+      {"lpt0", true},
+      {"conx", true},
+      {"console", true},
+      {"con .txt", true},
+      {"a~b", true},
+      {"a~", true},
+      {"a~b~1", true},
+      {"arquivo.txt", true},
+      {"a/b", true},
+      {"c:", true},
+      {"a\\b", true},
+      {"ação", true},
+      {"a\x7f", true},
+      {".oculto", true},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(std::string(c.nome));
@@ -232,12 +262,14 @@ TEST(CaminhoRelativoSeguro, Casos) {
     std::string_view caminho;
     bool seguro;
   } casos[] = {
-      {"a/b", true},        {"app.exe", true},   {"bin/x/app.exe", true},
-      {"/a", false},        {"c:a", false},      {"a//b", false},
-      {"a/", false},        {"a/./b", false},    {"../a", false},
-      {"./a", false},       {"a\\b", false},     {"", false},
-      {"a/con/b", false},   {"a/b~1", false},    {"a/b.", false},
-      {std::string_view("a\0b", 3), false},
+      {"a/b", true},           {"app.exe", true},
+      {"bin/x/app.exe", true}, {"/a", false},
+      {"c:a", false},          {"a//b", false},
+      {"a/", false},           {"a/./b", false},
+      {"../a", false},         {"./a", false},
+      {"a\\b", false},         {"", false},
+      {"a/con/b", false},      {"a/b~1", false},
+      {"a/b.", false},         {std::string_view("a\0b", 3), false},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(std::string(c.caminho));
@@ -253,10 +285,9 @@ TEST(IdValido, Casos) {
     std::string_view id;
     bool valido;
   } casos[] = {
-      {"a1", true},  {"a-", true},  {"a--b", true}, {"meu-app2", true},
-      {"a", false},  {"1a", false}, {"-a", false},  {"Ab", false},
-      {"aB", false}, {"a_b", false}, {"a b", false}, {"", false},
-      {"aé", false},
+      {"a1", true},   {"a-", true},  {"a--b", true}, {"meu-app2", true}, {"a", false},
+      {"1a", false},  {"-a", false}, {"Ab", false},  {"aB", false},      {"a_b", false},
+      {"a b", false}, {"", false},   {"aé", false},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(std::string(c.id));
@@ -321,8 +352,8 @@ TEST_F(ValidarPacote, Recusas) {
       {"tamanho zero", [](Pacote& p) { p.tamanho = 0; }, teto},
       {"tamanho acima", [](Pacote& p) { p.tamanho = kTetoDownload + 1; }, teto},
       {"descompactado zero", [](Pacote& p) { p.tamanho_descompactado = 0; }, teto},
-      {"descompactado acima",
-       [](Pacote& p) { p.tamanho_descompactado = kTetoDescompactado + 1; }, teto},
+      {"descompactado acima", [](Pacote& p) { p.tamanho_descompactado = kTetoDescompactado + 1; },
+       teto},
       // The first failing check decides.
       {"url antes do resto",
        [](Pacote& p) {

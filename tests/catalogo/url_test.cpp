@@ -124,10 +124,14 @@ TEST(Url, PortaPadraoSomeEOutraFica) {
     std::string_view entrada;
     std::optional<std::uint16_t> porta;
   } casos[] = {
-      {"https://a.com:443/", std::nullopt},  {"https://a.com:0443/", std::nullopt},
-      {"https://a.com:/", std::nullopt},     {"http://a.com:443/", 443},
-      {"https://a.com:0/", 0},               {"https://a.com:65535/", 65535},
-      {"wss://a.com:443/", std::nullopt},    {"sc://a:443/", 443},
+      {"https://a.com:443/", std::nullopt},
+      {"https://a.com:0443/", std::nullopt},
+      {"https://a.com:/", std::nullopt},
+      {"http://a.com:443/", 443},
+      {"https://a.com:0/", 0},
+      {"https://a.com:65535/", 65535},
+      {"wss://a.com:443/", std::nullopt},
+      {"sc://a:443/", 443},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.entrada);
@@ -139,8 +143,8 @@ TEST(Url, PortaPadraoSomeEOutraFica) {
 }
 
 TEST(Url, RecusaTextoQueNaoEUtf8) {
-  for (std::string_view ruim : {"https://a.com/\xff", "https://a.com/\xc3", "https://a.com/\xed\xa0\x80",
-                                "https://a.com/\xc0\xaf"}) {
+  for (std::string_view ruim : {"https://a.com/\xff", "https://a.com/\xc3",
+                                "https://a.com/\xed\xa0\x80", "https://a.com/\xc0\xaf"}) {
     const auto r = analisar_url(ruim);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.erro().tipo, TipoErro::UrlRecusada);

@@ -38,8 +38,10 @@ TEST(Json, RecusaTextosQueNaoSaoUmDocumento) {
       {"[1 2]", "expected `,` or `]` at line 1 column 4"},
       {"{\"a\":1 \"b\":2}", "expected `,` or `}` at line 1 column 8"},
       {"[,1]", "expected value at line 1 column 2"},
-      {"\"a\x01\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
-      {"\"a\nb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
+      {"\"a\x01\"",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+      {"\"a\nb\"",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
       {"\"\\x\"", "invalid escape at line 1 column 3"},
       {"\"\\u12G4\"", "invalid escape at line 1 column 6"},
       {"\"\\u12", "EOF while parsing a string at line 1 column 5"},
@@ -159,9 +161,9 @@ TEST(Json, NumerosGuardamComoForamEscritos) {
 
 TEST(Json, RealEscritoComoSerde) {
   const std::pair<double, std::string> casos[] = {
-      {1.0, "1.0"},     {100.0, "100.0"}, {1.5, "1.5"},       {-2.25, "-2.25"},
-      {0.1, "0.1"},     {1e21, "1000000000000000000000.0"}, {1e-7, "0.0000001"},
-      {0.0, "0.0"},
+      {1.0, "1.0"},        {100.0, "100.0"}, {1.5, "1.5"},
+      {-2.25, "-2.25"},    {0.1, "0.1"},     {1e21, "1000000000000000000000.0"},
+      {1e-7, "0.0000001"}, {0.0, "0.0"},
   };
   for (const auto& [v, t] : casos) EXPECT_EQ(texto_de_real(v), t);
 }

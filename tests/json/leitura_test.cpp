@@ -184,8 +184,8 @@ TEST(LeituraTipada, RegistrarRespeitaOLimite) {
   OpcoesLeitura o;
   o.limite_registrados = 2;
   std::vector<std::string> registrados;
-  const auto r = ler_json<Estado>(R"({"a":1,"b":2,"instalados":{"x":{"versao":"1","motivos":[],"c":3}}})",
-                                  o, &registrados);
+  const auto r = ler_json<Estado>(
+      R"({"a":1,"b":2,"instalados":{"x":{"versao":"1","motivos":[],"c":3}}})", o, &registrados);
   ASSERT_TRUE(r.ok()) << r.erro().texto;
   EXPECT_EQ(registrados, (std::vector<std::string>{"a", "b"}));
 }

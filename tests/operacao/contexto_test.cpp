@@ -24,15 +24,22 @@ struct Caso {
 
 TEST(Contexto, CatalogoUtilizavel) {
   const auto nada = [](Json&) {};
-  const auto minima_alta = [](Json& c) { c["launcher"]["versao"] = "2.0.0"; c["launcher"]["versao_minima"] = "1.5.0"; };
+  const auto minima_alta = [](Json& c) {
+    c["launcher"]["versao"] = "2.0.0";
+    c["launcher"]["versao_minima"] = "1.5.0";
+  };
   const std::vector<Caso> casos = {
       {"valido", nada, false, kEmitido + 3600, "1.0.0", std::nullopt},
       {"vencido", nada, false, kEmitido + 8 * kDia, "1.0.0", TipoErro::CatalogoNaoValido},
-      {"relogio dois dias atras", nada, false, kEmitido - 2 * kDia, "1.0.0", TipoErro::RelogioAnomalo},
+      {"relogio dois dias atras", nada, false, kEmitido - 2 * kDia, "1.0.0",
+       TipoErro::RelogioAnomalo},
       {"relogio 23 horas atras", nada, false, kEmitido - 23 * 3600, "1.0.0", std::nullopt},
-      {"launcher abaixo do minimo", minima_alta, false, kEmitido + 3600, "1.0.0", TipoErro::LauncherAbaixoDoMinimo},
-      {"delegado ignora o minimo do launcher", minima_alta, true, kEmitido + 3600, "1.0.0", std::nullopt},
-      {"versao em execucao invalida", nada, false, kEmitido + 3600, "1.0", TipoErro::LauncherAbaixoDoMinimo},
+      {"launcher abaixo do minimo", minima_alta, false, kEmitido + 3600, "1.0.0",
+       TipoErro::LauncherAbaixoDoMinimo},
+      {"delegado ignora o minimo do launcher", minima_alta, true, kEmitido + 3600, "1.0.0",
+       std::nullopt},
+      {"versao em execucao invalida", nada, false, kEmitido + 3600, "1.0",
+       TipoErro::LauncherAbaixoDoMinimo},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -81,7 +88,9 @@ TEST(Contexto, AssinaturaGuardadaQueNaoETexto) {
       {"assinatura do catalogo", false, "catalogo-ultimo.json.minisig",
        [](const Erro& e) { return e == Erro(TipoErro::Rede, "sem catálogo guardado"); }},
       {"assinatura do certificado", true, "catalogo-ultimo.json.cert.minisig",
-       [](const Erro& e) { return e.tipo == TipoErro::CatalogoInvalido && e.texto.starts_with("assinatura: "); }},
+       [](const Erro& e) {
+         return e.tipo == TipoErro::CatalogoInvalido && e.texto.starts_with("assinatura: ");
+       }},
   };
   for (const CasoTexto& c : casos) {
     SCOPED_TRACE(c.nome);

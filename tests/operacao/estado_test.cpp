@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "plataforma/arquivos.hpp"
-#include "tests/apoio/temporario.hpp"
 #include "tests/apoio/processo_filho.hpp"
+#include "tests/apoio/temporario.hpp"
 
 namespace lirno::operacao {
 namespace {
@@ -77,7 +77,9 @@ TEST(LayoutDoEstado, EstadoCompletoByteAByte) {
   const std::string registro_b =
       "{\n"
       "      \"versao\": \"0.0.1\",\n"
-      "      \"sha256_executavel\": \"" + sha + "\",\n"
+      "      \"sha256_executavel\": \"" +
+      sha +
+      "\",\n"
       "      \"executavel\": \"bin/app.exe\",\n"
       "      \"abre\": false,\n"
       "      \"registro_nm\": true,\n"
@@ -94,14 +96,19 @@ TEST(LayoutDoEstado, EstadoCompletoByteAByte) {
       "  \"relogio_ancora\": 1793777148,\n"
       "  \"ultima_serie_cert\": 3,\n"
       "  \"instalados\": {\n"
-      "    \"Z\": " + registro_b + ",\n"
+      "    \"Z\": " +
+      registro_b +
+      ",\n"
       "    \"a.app\": {\n"
       "      \"versao\": \"1.2.3\",\n"
-      "      \"sha256_executavel\": \"" + sha + "\",\n"
+      "      \"sha256_executavel\": \"" +
+      sha +
+      "\",\n"
       "      \"executavel\": \"bin/app.exe\",\n"
       "      \"abre\": true,\n"
       "      \"registro_nm\": false,\n"
-      "      \"nome\": \"Ação \\\"x\\\"\\\\\\u0001\\t\\n\\u001f/\\b\\f\\r\x7f\xe2\x80\xa8\xef\xbf\xbd\",\n"
+      "      \"nome\": \"Ação "
+      "\\\"x\\\"\\\\\\u0001\\t\\n\\u001f/\\b\\f\\r\x7f\xe2\x80\xa8\xef\xbf\xbd\",\n"
       "      \"motivos\": [\n"
       "        \"direto\",\n"
       "        \"requer:z\"\n"
@@ -113,7 +120,9 @@ TEST(LayoutDoEstado, EstadoCompletoByteAByte) {
       "      \"saudavel\": true,\n"
       "      \"desabilitado\": false\n"
       "    },\n"
-      "    \"\xc3\xa9\": " + registro_b + "\n"
+      "    \"\xc3\xa9\": " +
+      registro_b +
+      "\n"
       "  },\n"
       "  \"atalhos_versao\": 2,\n"
       "  \"registros_versao\": 4294967295\n"
@@ -142,7 +151,8 @@ TEST(LayoutDasPreferencias, UmaLinhaCompacta) {
   const std::pair<Preferencias, std::string> casos[] = {
       {{}, R"({"apps_automaticos":false,"launcher_avisado":""})"},
       {{true, "1.0.1"}, R"({"apps_automaticos":true,"launcher_avisado":"1.0.1"})"},
-      {{false, "a\"b\\\n\xff"}, "{\"apps_automaticos\":false,\"launcher_avisado\":\"a\\\"b\\\\\\n\xef\xbf\xbd\"}"},
+      {{false, "a\"b\\\n\xff"},
+       "{\"apps_automaticos\":false,\"launcher_avisado\":\"a\\\"b\\\\\\n\xef\xbf\xbd\"}"},
   };
   for (const auto& [p, esperado] : casos) {
     auto bytes = serializar_preferencias(p);
@@ -155,7 +165,8 @@ TEST(LayoutDasPreferencias, UmaLinhaCompacta) {
 
 TEST(LeituraDoEstado, RegrasDoLeitor) {
   const std::string sha(64, 'a');
-  const std::string inst = R"({"versao":"1.0.0","sha256_executavel":"s","executavel":"e","nome":"n","motivos":["direto"]})";
+  const std::string inst =
+      R"({"versao":"1.0.0","sha256_executavel":"s","executavel":"e","nome":"n","motivos":["direto"]})";
   struct Caso {
     std::string nome;
     std::string texto;
@@ -184,14 +195,28 @@ TEST(LeituraDoEstado, RegrasDoLeitor) {
       {"registro como lista", R"([7,"ab"])", true},
       {"lista longa demais", R"([7,"ab",1,2,{},0,0,0])", false},
       {"instalado completo", R"({"instalados":{"a":)" + inst + "}}", true},
-      {"instalado sem motivos", R"({"instalados":{"a":{"versao":"1.0.0","sha256_executavel":"s","executavel":"e","nome":"n"}}})", false},
-      {"instalado sem nome", R"({"instalados":{"a":{"versao":"1.0.0","sha256_executavel":"s","executavel":"e","motivos":[]}}})", false},
-      {"anterior nulo", R"({"instalados":{"a":{"versao":"1.0.0","sha256_executavel":"s","executavel":"e","nome":"n","motivos":[],"anterior":null}}})", true},
-      {"anterior incompleto", R"({"instalados":{"a":{"versao":"1.0.0","sha256_executavel":"s","executavel":"e","nome":"n","motivos":[],"anterior":{"versao":"1"}}}})", false},
-      {"abre nulo", R"({"instalados":{"a":{"versao":"1.0.0","sha256_executavel":"s","executavel":"e","nome":"n","motivos":[],"abre":null}}})", false},
-      {"instalado como lista", R"({"instalados":{"a":["1.0.0","s","e",true,false,"n",["direto"]]}})", true},
-      {"instalado como lista sem motivos", R"({"instalados":{"a":["1.0.0","s","e",true,false,"n"]}})", false},
-      {"motivo nao texto", R"({"instalados":{"a":{"versao":"1.0.0","sha256_executavel":"s","executavel":"e","nome":"n","motivos":[1]}}})", false},
+      {"instalado sem motivos",
+       R"({"instalados":{"a":{"versao":"1.0.0","sha256_executavel":"s","executavel":"e","nome":"n"}}})",
+       false},
+      {"instalado sem nome",
+       R"({"instalados":{"a":{"versao":"1.0.0","sha256_executavel":"s","executavel":"e","motivos":[]}}})",
+       false},
+      {"anterior nulo",
+       R"({"instalados":{"a":{"versao":"1.0.0","sha256_executavel":"s","executavel":"e","nome":"n","motivos":[],"anterior":null}}})",
+       true},
+      {"anterior incompleto",
+       R"({"instalados":{"a":{"versao":"1.0.0","sha256_executavel":"s","executavel":"e","nome":"n","motivos":[],"anterior":{"versao":"1"}}}})",
+       false},
+      {"abre nulo",
+       R"({"instalados":{"a":{"versao":"1.0.0","sha256_executavel":"s","executavel":"e","nome":"n","motivos":[],"abre":null}}})",
+       false},
+      {"instalado como lista",
+       R"({"instalados":{"a":["1.0.0","s","e",true,false,"n",["direto"]]}})", true},
+      {"instalado como lista sem motivos",
+       R"({"instalados":{"a":["1.0.0","s","e",true,false,"n"]}})", false},
+      {"motivo nao texto",
+       R"({"instalados":{"a":{"versao":"1.0.0","sha256_executavel":"s","executavel":"e","nome":"n","motivos":[1]}}})",
+       false},
   };
   for (const Caso& c : casos) {
     EXPECT_EQ(ler_estado_json(c.texto).ok(), c.valido) << c.nome;
@@ -388,7 +413,8 @@ TEST(Preferencias, DefinirCriaPastaEArquivo) {
 
 TEST(Preferencias, DefinirMantemOAviso) {
   teste::PastaTemporaria tmp;
-  teste::gravar(tmp / "preferencias.json", R"({"launcher_avisado":"1.0.1","apps_automaticos":true})");
+  teste::gravar(tmp / "preferencias.json",
+                R"({"launcher_avisado":"1.0.1","apps_automaticos":true})");
   ASSERT_TRUE(apps_automaticos_definir(tmp.caminho(), false).ok());
   EXPECT_EQ(teste::ler(tmp / "preferencias.json"),
             R"({"apps_automaticos":false,"launcher_avisado":"1.0.1"})");
@@ -425,7 +451,8 @@ TEST(Preferencias, EscritaQueFalhaDevolveOCodigoEMantemOArquivo) {
   teste::PastaTemporaria tmp;
   const std::string salvo = R"({"apps_automaticos":false,"launcher_avisado":""})";
   teste::gravar(tmp / "preferencias.json", salvo);
-  const std::pair<std::uint32_t, std::string_view> casos[] = {{32, "arquivo-em-uso"}, {112, "sistema"}};
+  const std::pair<std::uint32_t, std::string_view> casos[] = {{32, "arquivo-em-uso"},
+                                                              {112, "sistema"}};
   for (const auto& [codigo, esperado] : casos) {
     pf::injetar_falha(pf::OpArquivo::Renomear, codigo, 1, "preferencias.json");
     auto r = apps_automaticos_definir(tmp.caminho(), true);

@@ -23,7 +23,8 @@ constexpr std::string_view kSumiu =
 constexpr std::string_view kNaoAbriu =
     "O Launcher novo não chegou a abrir, então o atual foi mantido. Nada foi perdido.";
 constexpr std::string_view kDevolver =
-    "A troca falhou e não foi possível devolver o Launcher antigo ao lugar. O registro diz onde ele "
+    "A troca falhou e não foi possível devolver o Launcher antigo ao lugar. O registro diz onde "
+    "ele "
     "está.";
 constexpr std::string_view kPacote =
     "O pacote baixado não passou na conferência de segurança. Nada foi instalado.";
@@ -79,24 +80,29 @@ TEST(MotivoDaFalha, PrimeiraLinhaQueCasaVence) {
 TEST(LinhaDeFalha, Campos) {
   EXPECT_EQ(linha_de_falha(1793777148, "1.0.0", "instalar", "app.x", Erro(TipoErro::HashDiferente)),
             "1793777148 launcher=1.0.0 op=instalar app=app.x codigo=hash detalhe=HashDiferente");
-  EXPECT_EQ(linha_de_falha(0, "1.0.0", "remover-todos", "", sistema("Access is denied. (os error 5)")),
-            "0 launcher=1.0.0 op=remover-todos app= codigo=arquivo-em-uso "
-            "detalhe=Sistema(\"Access is denied. (os error 5)\")");
+  EXPECT_EQ(
+      linha_de_falha(0, "1.0.0", "remover-todos", "", sistema("Access is denied. (os error 5)")),
+      "0 launcher=1.0.0 op=remover-todos app= codigo=arquivo-em-uso "
+      "detalhe=Sistema(\"Access is denied. (os error 5)\")");
   EXPECT_EQ(linha_de_falha(7, "1.0.0", "instalar", "a", Erro(TipoErro::Rede, "linha 1\nlinha 2\r")),
-            "7 launcher=1.0.0 op=instalar app=a codigo=sem-internet detalhe=Rede(\"linha 1\\nlinha 2\\r\")");
+            "7 launcher=1.0.0 op=instalar app=a codigo=sem-internet detalhe=Rede(\"linha 1\\nlinha "
+            "2\\r\")");
 }
 
 TEST(LinhaDeFalha, CamposDoChamadorNuncaQuebramALinha) {
-  const std::string_view perigosos[] = {"a\nb", "a\r\nb", "a\rb", "a\x0b\x0c\x85z", "\xe2\x80\xa8",
-                                        std::string_view("a\0b", 3), "a\x1b[2Jb"};
+  const std::string_view perigosos[] = {
+      "a\nb",     "a\r\nb", "a\rb", "a\x0b\x0c\x85z", "\xe2\x80\xa8", std::string_view("a\0b", 3),
+      "a\x1b[2Jb"};
   for (std::string_view p : perigosos) {
     const std::string linha =
         linha_de_falha(1, p, p, p, Erro::confirmacao_necessaria({std::string(p)}));
-    EXPECT_EQ(linha.find_first_of(std::string_view("\n\r\x0b\x0c\0\x1b", 6)), std::string::npos) << linha;
+    EXPECT_EQ(linha.find_first_of(std::string_view("\n\r\x0b\x0c\0\x1b", 6)), std::string::npos)
+        << linha;
     EXPECT_EQ(linha.find("\xe2\x80\xa8"), std::string::npos) << linha;
   }
-  EXPECT_EQ(linha_de_falha(1, "1.0.0", "abrir", "ev\nil codigo=hash", Erro(TipoErro::HashDiferente)),
-            "1 launcher=1.0.0 op=abrir app=ev\\nil codigo=hash codigo=hash detalhe=HashDiferente");
+  EXPECT_EQ(
+      linha_de_falha(1, "1.0.0", "abrir", "ev\nil codigo=hash", Erro(TipoErro::HashDiferente)),
+      "1 launcher=1.0.0 op=abrir app=ev\\nil codigo=hash codigo=hash detalhe=HashDiferente");
 }
 
 class RegistroDeFalhas : public ::testing::Test {
@@ -122,7 +128,8 @@ class RegistroDeFalhas : public ::testing::Test {
 
 TEST_F(RegistroDeFalhas, PrimeiroRegistroCriaPastaEArquivo) {
   EXPECT_FALSE(ultima.copiar().has_value());
-  registrar_falha(pasta, 1793777148, "1.0.0", ultima, "instalar", "a", Erro(TipoErro::HashDiferente));
+  registrar_falha(pasta, 1793777148, "1.0.0", ultima, "instalar", "a",
+                  Erro(TipoErro::HashDiferente));
   EXPECT_EQ(teste::ler(arquivo),
             "1793777148 launcher=1.0.0 op=instalar app=a codigo=hash detalhe=HashDiferente\n");
   EXPECT_EQ(ultima.copiar(), std::optional<std::string>(kPacote));
@@ -153,10 +160,13 @@ TEST_F(RegistroDeFalhas, GuardaAsUltimas40) {
 }
 
 TEST_F(RegistroDeFalhas, IdComQuebraDeLinhaDaUmaLinhaSo) {
-  registrar_falha(pasta, 1, "1.0.0", ultima, "instalar", "app\nfalso 2 launcher=x", Erro(TipoErro::Rede, "a\r\nb"));
+  registrar_falha(pasta, 1, "1.0.0", ultima, "instalar", "app\nfalso 2 launcher=x",
+                  Erro(TipoErro::Rede, "a\r\nb"));
   auto v = linhas();
   ASSERT_EQ(v.size(), 1u);
-  EXPECT_EQ(v[0], "1 launcher=1.0.0 op=instalar app=app\\nfalso 2 launcher=x codigo=sem-internet detalhe=Rede(\"a\\r\\nb\")");
+  EXPECT_EQ(v[0],
+            "1 launcher=1.0.0 op=instalar app=app\\nfalso 2 launcher=x codigo=sem-internet "
+            "detalhe=Rede(\"a\\r\\nb\")");
 }
 
 TEST_F(RegistroDeFalhas, ArquivoIlegivelNaoPerdeOsRegistrosAntigos) {

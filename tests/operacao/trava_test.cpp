@@ -10,8 +10,8 @@
 
 #include "plataforma/arquivos.hpp"
 #include "plataforma/relogio.hpp"
-#include "tests/apoio/temporario.hpp"
 #include "tests/apoio/processo_filho.hpp"
+#include "tests/apoio/temporario.hpp"
 
 namespace lirno::operacao {
 namespace {
@@ -95,8 +95,8 @@ TEST_F(TravaTest, IdadeDoArquivoDecideSeEstaAbandonada) {
     bool quebrada;
   };
   const Caso casos[] = {
-      {10, false}, {3600.5, false}, {3601.0, true}, {3601.5, true}, {86400 * 30, true},
-      {-2, false}, {-86400, false},
+      {10, false},        {3600.5, false}, {3601.0, true},  {3601.5, true},
+      {86400 * 30, true}, {-2, false},     {-86400, false},
   };
   for (const Caso& c : casos) {
     teste::gravar(trava, "");

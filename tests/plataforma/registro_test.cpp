@@ -24,7 +24,8 @@ TEST(Registro, ValoresTipadosVoltamComoForamEscritos) {
       {"Vazio", ValorRegistro::nenhum()},
       {"", ValorRegistro::sz("padrão")},
   };
-  for (const auto& [nome, v] : valores) ASSERT_TRUE(reg.escrever_valor(HKCU, "Software\\Lirno\\X", nome, v).ok());
+  for (const auto& [nome, v] : valores)
+    ASSERT_TRUE(reg.escrever_valor(HKCU, "Software\\Lirno\\X", nome, v).ok());
   Registro outro(t / "registro");  // a fresh reader sees the same, from the file
   for (const auto& [nome, v] : valores) {
     auto lido = outro.ler_valor(HKCU, "software\\LIRNO\\x", nome);
@@ -40,9 +41,12 @@ TEST(Registro, ValoresTipadosVoltamComoForamEscritos) {
 TEST(Registro, NomesSemCaixaMantemAGrafiaOriginal) {
   teste::PastaTemporaria t;
   Registro reg(t / "registro");
-  ASSERT_TRUE(reg.escrever_valor(HKCU, "Software\\Classes\\.PDF", "Nome", ValorRegistro::sz("a")).ok());
-  ASSERT_TRUE(reg.escrever_valor(HKCU, "SOFTWARE\\classes\\.pdf", "NOME", ValorRegistro::dword(1)).ok());
-  ASSERT_TRUE(reg.escrever_valor(HKCU, "Software\\Classes\\ÁGUA", "v", ValorRegistro::sz("b")).ok());
+  ASSERT_TRUE(
+      reg.escrever_valor(HKCU, "Software\\Classes\\.PDF", "Nome", ValorRegistro::sz("a")).ok());
+  ASSERT_TRUE(
+      reg.escrever_valor(HKCU, "SOFTWARE\\classes\\.pdf", "NOME", ValorRegistro::dword(1)).ok());
+  ASSERT_TRUE(
+      reg.escrever_valor(HKCU, "Software\\Classes\\ÁGUA", "v", ValorRegistro::sz("b")).ok());
   EXPECT_TRUE(reg.chave_existe(HKCU, "software\\classes\\água"));
   auto subs = reg.subchaves(HKCU, "software\\CLASSES");
   ASSERT_TRUE(subs.ok());
@@ -75,10 +79,13 @@ TEST(Registro, AusentesEApagar) {
 TEST(Registro, HklmSoLeituraParaOLauncher) {
   teste::PastaTemporaria t;
   Registro semeador(t / "registro", true);
-  ASSERT_TRUE(semeador.escrever_valor(HKLM, "Software\\Policies\\X", "v", ValorRegistro::dword(1)).ok());
+  ASSERT_TRUE(
+      semeador.escrever_valor(HKLM, "Software\\Policies\\X", "v", ValorRegistro::dword(1)).ok());
   Registro reg(t / "registro");
   EXPECT_EQ(*reg.ler_valor(HKLM, "Software\\Policies\\X", "v"), ValorRegistro::dword(1));
-  EXPECT_EQ(reg.escrever_valor(HKLM, "Software\\Y", "v", ValorRegistro::dword(1)).erro().codigo_windows, 5u);
+  EXPECT_EQ(
+      reg.escrever_valor(HKLM, "Software\\Y", "v", ValorRegistro::dword(1)).erro().codigo_windows,
+      5u);
   EXPECT_EQ(reg.apagar_arvore(HKLM, "Software\\Policies").erro().codigo_windows, 5u);
   EXPECT_FALSE(reg.chave_existe(HKCU, "Software\\Policies\\X"));  // hives are apart
 }
@@ -87,7 +94,8 @@ TEST(Registro, AreaDeTrabalhoSintetizada) {
   teste::AmbienteDeTeste amb;
   Registro reg = Registro::do_usuario();
   EXPECT_EQ(reg.raiz(), amb.raiz() / "registro");
-  constexpr std::string_view k = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+  constexpr std::string_view k =
+      "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
   EXPECT_TRUE(reg.chave_existe(HKCU, k));
   EXPECT_EQ(reg.ler_valor(HKCU, k, "Desktop")->texto, (amb.raiz() / "perfil" / "Desktop").string());
   amb.definir("XDG_DESKTOP_DIR", "/mesa");
@@ -107,8 +115,10 @@ TEST(Registro, DoisProcessosEscrevendoNaoPerdemValores) {
     if (filhos[p] == 0) {
       Registro reg(t / "registro");
       for (int i = 0; i < kPorProcesso; ++i)
-        if (!reg.escrever_valor(HKCU, "Software\\Corrida", "p" + std::to_string(p) + "-" + std::to_string(i),
-                                ValorRegistro::dword(static_cast<std::uint32_t>(i))).ok())
+        if (!reg.escrever_valor(HKCU, "Software\\Corrida",
+                                "p" + std::to_string(p) + "-" + std::to_string(i),
+                                ValorRegistro::dword(static_cast<std::uint32_t>(i)))
+                 .ok())
           ::_exit(1);
       ::_exit(0);
     }
@@ -146,7 +156,8 @@ TEST(Registro, ColmeiaDanificadaERecusadaNaoMalLida) {
     ASSERT_FALSE(v.ok()) << conteudo;
     EXPECT_NE(v.erro().mensagem.find("registro corrompido"), std::string::npos) << conteudo;
     // A write does not replace the damaged file with a fresh hive.
-    EXPECT_FALSE(reg.escrever_valor(Colmeia::HKCU, "Software", "w", ValorRegistro::dword(1)).ok()) << conteudo;
+    EXPECT_FALSE(reg.escrever_valor(Colmeia::HKCU, "Software", "w", ValorRegistro::dword(1)).ok())
+        << conteudo;
     EXPECT_EQ(teste::ler(t / "registro" / "HKCU.json"), conteudo);
   }
 }

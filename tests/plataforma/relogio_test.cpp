@@ -1,8 +1,8 @@
-#include "plataforma/arquivos.hpp"
 #include "plataforma/relogio.hpp"
+#include "plataforma/arquivos.hpp"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "tests/apoio/temporario.hpp"

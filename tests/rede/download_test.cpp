@@ -297,8 +297,8 @@ TEST_F(Download, CertificadoNaoConfiavelERecusado) {
   struct Caso {
     std::string nome;
     teste::ParPem identidade;
-    bool raiz_de_teste;       // the agent trusts the test authority
-    bool variaveis_openssl;   // the environment points OpenSSL at the unknown authority
+    bool raiz_de_teste;      // the agent trusts the test authority
+    bool variaveis_openssl;  // the environment points OpenSSL at the unknown authority
   };
   const Caso casos[] = {
       {"certificado de outro host", autoridade.emitir({"outro.test"}), true, false},

@@ -20,16 +20,24 @@ Estado estado_salvo(teste::ServicoDeTeste& t) {
   return e.ok() ? *e : Estado{};
 }
 
-std::string diagnostico_esperado(std::uint64_t agora, const std::string& resultado, std::uint64_t numero,
-                                 const std::string& sha, std::uint64_t serie) {
+std::string diagnostico_esperado(std::uint64_t agora, const std::string& resultado,
+                                 std::uint64_t numero, const std::string& sha,
+                                 std::uint64_t serie) {
   return "Lirno Launcher: registro da última busca da lista de programas\n"
-         "quando (segundos Unix): " + std::to_string(agora) + "\n"
+         "quando (segundos Unix): " +
+         std::to_string(agora) +
+         "\n"
          "versão do launcher: 1.0.0\n"
          "plataforma: windows-x86_64\n"
          "endereço da lista: https://baixar.lirno.test/catalogo.json\n"
-         "resultado: " + resultado + "\n"
-         "lista guardada: número " + std::to_string(numero) + " (sha256 " + sha + ")\n"
-         "maior série de certificado já vista: " + std::to_string(serie) + "\n";
+         "resultado: " +
+         resultado +
+         "\n"
+         "lista guardada: número " +
+         std::to_string(numero) + " (sha256 " + sha +
+         ")\n"
+         "maior série de certificado já vista: " +
+         std::to_string(serie) + "\n";
 }
 
 TEST(AtualizacaoCatalogo, CatalogoDaRaizAceito) {
@@ -50,8 +58,9 @@ TEST(AtualizacaoCatalogo, CatalogoDaRaizAceito) {
   EXPECT_EQ(e.ultimo_numero, 10u);
   EXPECT_EQ(e.catalogo_sha256, calcular_sha256(a.catalogo));
   EXPECT_EQ(e.relogio_ancora, kEmitido);
-  EXPECT_EQ(t.ler_estado("diagnostico.txt"),
-            diagnostico_esperado(kEmitido + 3600, "ok (Valido)", 10, calcular_sha256(a.catalogo), 0));
+  EXPECT_EQ(
+      t.ler_estado("diagnostico.txt"),
+      diagnostico_esperado(kEmitido + 3600, "ok (Valido)", 10, calcular_sha256(a.catalogo), 0));
   // Two requests on one connection.
   EXPECT_EQ(t.servidor().apertos_de_mao(), 1u);
   EXPECT_EQ(t.servidor().pedidos(), 2u);
@@ -71,10 +80,12 @@ TEST(AtualizacaoCatalogo, DelegadoDepoisDaRaizApagaOCertificado) {
   EXPECT_EQ(t.ler_estado("catalogo-ultimo.json.cert"), *delegado.certificado);
   EXPECT_EQ(t.ler_estado("catalogo-ultimo.json.cert.minisig"), *delegado.assinatura_certificado);
   EXPECT_EQ(estado_salvo(t).ultima_serie_cert, 3u);
-  EXPECT_EQ(t.ler_estado("diagnostico.txt"),
-            diagnostico_esperado(kEmitido + 3600, "ok (Valido)", 10, calcular_sha256(delegado.catalogo), 3) +
-                "\nCampos do catálogo ignorados por não serem desta versão do launcher (sem efeito):\n"
-                "apps.0.x\nnovo_campo\n");
+  EXPECT_EQ(
+      t.ler_estado("diagnostico.txt"),
+      diagnostico_esperado(kEmitido + 3600, "ok (Valido)", 10, calcular_sha256(delegado.catalogo),
+                           3) +
+          "\nCampos do catálogo ignorados por não serem desta versão do launcher (sem efeito):\n"
+          "apps.0.x\nnovo_campo\n");
 
   const auto raiz = teste::assinado_pela_raiz(teste::catalogo_de_teste(11));
   t.servir(raiz);
@@ -95,42 +106,59 @@ struct Recusa {
 
 TEST(AtualizacaoCatalogo, RecusasNaoMudamNadaGuardado) {
   const std::vector<Recusa> recusas = {
-      {"retrocesso", [](auto& t) { t.servir(teste::assinado_pela_raiz(teste::catalogo_de_teste(9))); },
+      {"retrocesso",
+       [](auto& t) { t.servir(teste::assinado_pela_raiz(teste::catalogo_de_teste(9))); },
        "lista-antiga", "erro «lista-antiga»: CatalogoAntigo"},
-      {"mesmo numero outros bytes", [](auto& t) {
+      {"mesmo numero outros bytes",
+       [](auto& t) {
          Json c = teste::catalogo_de_teste(10);
          c["apps"][0]["nome"] = "Outro Nome";
-         t.servir(teste::assinado_pela_raiz(c)); },
-       "lista-invalida", "erro «lista-invalida»: CatalogoInvalido(\"mesmo número, outro conteúdo\")"},
-      {"catalogo grande demais", [](auto& t) {
+         t.servir(teste::assinado_pela_raiz(c));
+       },
+       "lista-invalida",
+       "erro «lista-invalida»: CatalogoInvalido(\"mesmo número, outro conteúdo\")"},
+      {"catalogo grande demais",
+       [](auto& t) {
          teste::Resposta r;
          r.corpo_gerado = 1048577;
-         t.servidor().responder("/catalogo.json", r); },
+         t.servidor().responder("/catalogo.json", r);
+       },
        "tamanho", "erro «tamanho»: TamanhoExcedido"},
-      {"assinatura que nao verifica", [](auto& t) {
+      {"assinatura que nao verifica",
+       [](auto& t) {
          auto a = teste::assinado_pela_raiz(teste::catalogo_de_teste(11));
          a.assinatura = teste::assinar(teste::chave_raiz(), "outros bytes", "catalogo");
-         t.servir(a); },
-       "lista-invalida", "erro «lista-invalida»: CatalogoInvalido(\"assinatura: AssinaturaRecusada("},
-      {"certificado ausente no servidor", [](auto& t) {
+         t.servir(a);
+       },
+       "lista-invalida",
+       "erro «lista-invalida»: CatalogoInvalido(\"assinatura: AssinaturaRecusada("},
+      {"certificado ausente no servidor",
+       [](auto& t) {
          auto a = teste::assinado_por_delegacao(teste::catalogo_de_teste(11));
          a.certificado.reset();
-         t.servir(a); },
+         t.servir(a);
+       },
        "lista-invalida", "erro «lista-invalida»: CatalogoInvalido(\"assinatura: "},
-      {"404", [](auto& t) {
+      {"404",
+       [](auto& t) {
          teste::Resposta r;
          r.status = 404;
-         t.servidor().responder("/catalogo.json", r); },
+         t.servidor().responder("/catalogo.json", r);
+       },
        "nao-encontrado", "erro «nao-encontrado»: NaoEncontrado(\"status 404\")"},
-      {"assinatura nao e texto", [](auto& t) {
+      {"assinatura nao e texto",
+       [](auto& t) {
          auto a = teste::assinado_pela_raiz(teste::catalogo_de_teste(11));
          a.assinatura = "\xff\xfe";
-         t.servir(a); },
+         t.servir(a);
+       },
        "lista-invalida", "erro «lista-invalida»: CatalogoInvalido(\"assinatura não é texto\")"},
-      {"servidor parado", [](auto& t) {
+      {"servidor parado",
+       [](auto& t) {
          teste::Resposta r;
          r.travar_apos_cabecalho = true;
-         t.servidor().responder("/catalogo.json", r); },
+         t.servidor().responder("/catalogo.json", r);
+       },
        "sem-internet", "erro «sem-internet»: Rede("},
   };
   for (const Recusa& c : recusas) {
@@ -150,9 +178,12 @@ TEST(AtualizacaoCatalogo, RecusasNaoMudamNadaGuardado) {
     EXPECT_EQ(t.ler_estado("catalogo-ultimo.json"), aceito.catalogo) << c.nome;
     EXPECT_EQ(t.ler_estado("catalogo-ultimo.json.minisig"), aceito.assinatura) << c.nome;
     const std::string diag = t.ler_estado("diagnostico.txt");
-    EXPECT_NE(diag.find("\nresultado: " + c.resultado), std::string::npos) << c.nome << "\n" << diag;
-    EXPECT_NE(diag.find("\nlista guardada: número 10 (sha256 " + calcular_sha256(aceito.catalogo) + ")\n"),
-              std::string::npos) << c.nome;
+    EXPECT_NE(diag.find("\nresultado: " + c.resultado), std::string::npos) << c.nome << "\n"
+                                                                           << diag;
+    EXPECT_NE(diag.find("\nlista guardada: número 10 (sha256 " + calcular_sha256(aceito.catalogo) +
+                        ")\n"),
+              std::string::npos)
+        << c.nome;
   }
 }
 
@@ -178,7 +209,8 @@ TEST(AtualizacaoCatalogo, RelogioAnomaloUsaSemGuardar) {
   t.servir(teste::assinado_pela_raiz(teste::catalogo_de_teste(10)));
   ASSERT_TRUE(t.servico().visao(true).ok());
   const std::string antes = t.ler_estado("estado.json");
-  t.servir(teste::assinado_pela_raiz(teste::catalogo_de_teste(12, kEmitido - 3 * kDia, kEmitido + kDia)));
+  t.servir(teste::assinado_pela_raiz(
+      teste::catalogo_de_teste(12, kEmitido - 3 * kDia, kEmitido + kDia)));
   t.relogio(kEmitido - 2 * kDia);
   auto v = t.servico().visao(true);
   ASSERT_TRUE(v.ok());
@@ -197,7 +229,8 @@ TEST(AtualizacaoCatalogo, PecasDoRelatorio) {
   teste::gravar(t.pasta_estado() / "erros.txt", erros);
   ASSERT_TRUE(t.servico().visao(true).ok());
   std::string esperado_erros = "\nÚltimos erros de operações (Estado\\erros.txt):\n";
-  for (int i = 16; i <= 25; ++i) esperado_erros += "linha " + std::to_string(i) + (i < 25 ? "\n" : "");
+  for (int i = 16; i <= 25; ++i)
+    esperado_erros += "linha " + std::to_string(i) + (i < 25 ? "\n" : "");
   esperado_erros += "\n";
   const std::string diag = t.ler_estado("diagnostico.txt");
   EXPECT_TRUE(diag.ends_with("maior série de certificado já vista: 0\n" + esperado_erros)) << diag;

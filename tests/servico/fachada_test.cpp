@@ -25,11 +25,12 @@ TEST(NaoConfigurado, RespondeCadaOperacaoSemTocarEmNada) {
   esperada.status = "sem-lista";
   esperada.erro_lista = "nao-configurado";
   EXPECT_EQ(*v, esperada);
-  EXPECT_EQ(visao_para_json(*v),
-            R"({"status":"sem-lista","recuperado":false,"numero":0,"versao_launcher":"","launcher_novo":null,)"
-            R"("launcher_auto":false,"launcher_necessario":false,"apps_automaticos":false,"bandeja":false,)"
-            R"("linhas":[],"avisos":[],"demo":false,"build_teste_origem":false,"erro_lista":"nao-configurado",)"
-            R"("verificada_em":null,"emitido_em":null,"valido_ate":null})");
+  EXPECT_EQ(
+      visao_para_json(*v),
+      R"({"status":"sem-lista","recuperado":false,"numero":0,"versao_launcher":"","launcher_novo":null,)"
+      R"("launcher_auto":false,"launcher_necessario":false,"apps_automaticos":false,"bandeja":false,)"
+      R"("linhas":[],"avisos":[],"demo":false,"build_teste_origem":false,"erro_lista":"nao-configurado",)"
+      R"("verificada_em":null,"emitido_em":null,"valido_ate":null})");
 
   const ErroComando nc{"nao-configurado", {}};
   const std::string id = "editor";
@@ -46,8 +47,10 @@ TEST(NaoConfigurado, RespondeCadaOperacaoSemTocarEmNada) {
       {"abrir_link", [&] { return erro_de(f.abrir_link(id, "site")); }},
       {"mostrar_pasta", [&] { return erro_de(f.mostrar_pasta(id)); }},
       {"preparar_troca", [&] { return erro_de(f.preparar_troca()); }},
-      {"confirmar_troca", [&] { return erro_de(f.confirmar_troca("1.0.1", std::string(32, 'a'), "1.0.0")); }},
-      {"verificar_troca_na_partida", [&] { return erro_de(f.verificar_troca_na_partida("/x", "1.0.0")); }},
+      {"confirmar_troca",
+       [&] { return erro_de(f.confirmar_troca("1.0.1", std::string(32, 'a'), "1.0.0")); }},
+      {"verificar_troca_na_partida",
+       [&] { return erro_de(f.verificar_troca_na_partida("/x", "1.0.0")); }},
       {"preparar_launcher", [&] { return erro_de(f.preparar_launcher()); }},
       {"verificar_para_bandeja", [&] { return erro_de(f.verificar_para_bandeja()); }},
       {"apps_automaticos_definir", [&] { return erro_de(f.apps_automaticos_definir(true)); }},
@@ -60,7 +63,8 @@ TEST(NaoConfigurado, RespondeCadaOperacaoSemTocarEmNada) {
   EXPECT_EQ(f.motivo_da_ultima_falha(), std::nullopt);
   EXPECT_EQ(f.texto_do_registro(), "");
   bool chamado = false;
-  auto fim = f.atualizar_e_abrir(id, std::chrono::seconds(120), [&](EstagioMini) { chamado = true; });
+  auto fim =
+      f.atualizar_e_abrir(id, std::chrono::seconds(120), [&](EstagioMini) { chamado = true; });
   EXPECT_EQ(fim, (FimMini{FimMini::Falhou{"nao-configurado", "", false}}));
   EXPECT_FALSE(chamado);
   // Nothing was written anywhere.

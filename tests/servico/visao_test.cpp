@@ -82,13 +82,19 @@ TEST(Visao, SemCatalogo) {
   EXPECT_TRUE(v->bandeja);
   EXPECT_EQ(v->versao_launcher, "1.0.0");
   // The first operation laid out the folders.
-  for (const char* p : {"Estado", "Preparo", "Apps"}) EXPECT_TRUE(fs::is_directory(t.ambiente().pasta_base / p)) << p;
+  for (const char* p : {"Estado", "Preparo", "Apps"})
+    EXPECT_TRUE(fs::is_directory(t.ambiente().pasta_base / p)) << p;
 }
 
 TEST(Visao, TabelaDeLinhas) {
   const auto nada = [](Json&) {};
   const std::vector<Caso> casos = {
-      {"nao instalado", nada, {}, kEmitido + 3600, "editor", [](const Linha& l) {
+      {"nao instalado",
+       nada,
+       {},
+       kEmitido + 3600,
+       "editor",
+       [](const Linha& l) {
          EXPECT_EQ(l.instalada, std::nullopt);
          EXPECT_TRUE(l.pode_instalar);
          EXPECT_FALSE(l.pode_atualizar);
@@ -105,54 +111,172 @@ TEST(Visao, TabelaDeLinhas) {
          EXPECT_FALSE(l.tem_extensao);
          EXPECT_TRUE(l.verificado);
        }},
-      {"instalado mais velho", nada, {{"editor", instalado("1.0.0")}}, kEmitido + 3600, "editor", [](const Linha& l) {
+      {"instalado mais velho",
+       nada,
+       {{"editor", instalado("1.0.0")}},
+       kEmitido + 3600,
+       "editor",
+       [](const Linha& l) {
          EXPECT_EQ(l.instalada, "1.0.0");
          EXPECT_FALSE(l.pode_instalar);
          EXPECT_TRUE(l.pode_atualizar);
          EXPECT_TRUE(l.pode_abrir);
          EXPECT_FALSE(l.atualizacao_necessaria);
        }},
-      {"ordem numerica das versoes", [](Json& c) { c["apps"][0]["versao"] = "1.10.0"; },
-       {{"editor", instalado("1.2.3")}}, kEmitido + 3600, "editor",
+      {"ordem numerica das versoes",
+       [](Json& c) { c["apps"][0]["versao"] = "1.10.0"; },
+       {{"editor", instalado("1.2.3")}},
+       kEmitido + 3600,
+       "editor",
        [](const Linha& l) { EXPECT_TRUE(l.pode_atualizar); }},
-      {"instalado mais novo", nada, {{"editor", instalado("2.0.0")}}, kEmitido + 3600, "editor",
-       [](const Linha& l) { EXPECT_FALSE(l.pode_atualizar); EXPECT_FALSE(l.pode_instalar); }},
-      {"instalado igual", nada, {{"editor", instalado("1.2.0")}}, kEmitido + 3600, "editor",
-       [](const Linha& l) { EXPECT_FALSE(l.pode_atualizar); EXPECT_TRUE(l.pode_abrir); }},
-      {"versao instalada invalida", nada, {{"editor", instalado("1.x")}}, kEmitido + 3600, "editor",
-       [](const Linha& l) { EXPECT_FALSE(l.pode_atualizar); EXPECT_FALSE(l.atualizacao_necessaria); }},
-      {"abaixo da minima", nada, {{"editor", instalado("0.9.0")}}, kEmitido + 3600, "editor",
-       [](const Linha& l) { EXPECT_TRUE(l.atualizacao_necessaria); EXPECT_TRUE(l.pode_atualizar); }},
-      {"desabilitado", nada, {{"editor", [] { auto i = instalado("1.2.0"); i.desabilitado = true; return i; }()}},
-       kEmitido + 3600, "editor",
-       [](const Linha& l) { EXPECT_FALSE(l.pode_abrir); EXPECT_TRUE(l.desabilitado); }},
-      {"catalogo vencido", nada, {{"editor", instalado("1.0.0")}}, kEmitido + 8 * kDia, "editor",
-       [](const Linha& l) { EXPECT_FALSE(l.pode_atualizar); EXPECT_TRUE(l.pode_abrir); },
+      {"instalado mais novo",
+       nada,
+       {{"editor", instalado("2.0.0")}},
+       kEmitido + 3600,
+       "editor",
+       [](const Linha& l) {
+         EXPECT_FALSE(l.pode_atualizar);
+         EXPECT_FALSE(l.pode_instalar);
+       }},
+      {"instalado igual",
+       nada,
+       {{"editor", instalado("1.2.0")}},
+       kEmitido + 3600,
+       "editor",
+       [](const Linha& l) {
+         EXPECT_FALSE(l.pode_atualizar);
+         EXPECT_TRUE(l.pode_abrir);
+       }},
+      {"versao instalada invalida",
+       nada,
+       {{"editor", instalado("1.x")}},
+       kEmitido + 3600,
+       "editor",
+       [](const Linha& l) {
+         EXPECT_FALSE(l.pode_atualizar);
+         EXPECT_FALSE(l.atualizacao_necessaria);
+       }},
+      {"abaixo da minima",
+       nada,
+       {{"editor", instalado("0.9.0")}},
+       kEmitido + 3600,
+       "editor",
+       [](const Linha& l) {
+         EXPECT_TRUE(l.atualizacao_necessaria);
+         EXPECT_TRUE(l.pode_atualizar);
+       }},
+      {"desabilitado",
+       nada,
+       {{"editor",
+         [] {
+           auto i = instalado("1.2.0");
+           i.desabilitado = true;
+           return i;
+         }()}},
+       kEmitido + 3600,
+       "editor",
+       [](const Linha& l) {
+         EXPECT_FALSE(l.pode_abrir);
+         EXPECT_TRUE(l.desabilitado);
+       }},
+      {"catalogo vencido",
+       nada,
+       {{"editor", instalado("1.0.0")}},
+       kEmitido + 8 * kDia,
+       "editor",
+       [](const Linha& l) {
+         EXPECT_FALSE(l.pode_atualizar);
+         EXPECT_TRUE(l.pode_abrir);
+       },
        [](const Visao& v) { EXPECT_EQ(v.status, "vencido"); }},
-      {"pasta em uso", nada, {{"editor", instalado("1.0.0")}}, kEmitido + 3600, "editor",
-       [](const Linha& l) { EXPECT_TRUE(l.em_uso); EXPECT_FALSE(l.pode_atualizar); }, [](const Visao&) {}, true},
-      {"componente em uso", nada, {{"assinador", instalado("1.0.0")}}, kEmitido + 3600, "assinador",
-       [](const Linha& l) { EXPECT_TRUE(l.em_uso); EXPECT_TRUE(l.pode_atualizar); EXPECT_EQ(l.tipo, "componente"); },
-       [](const Visao&) {}, true},
-      {"componente sem origem conhecida", [](Json& c) { c["apps"][1]["registro_nm"]["origens"] = {"outra"}; }, {},
-       kEmitido + 3600, "assinador",
-       [](const Linha& l) { EXPECT_TRUE(l.indisponivel); EXPECT_FALSE(l.pode_instalar); }},
-      {"sem pacote desta plataforma", [](Json& c) { c["apps"][0]["plataformas"] = Json::object(); }, {},
-       kEmitido + 3600, "editor", {}},
-      {"extensao fora dos dominios", [](Json& c) {
-         c["apps"][0]["apresentacao"]["links"]["extensao"] = "https://fora.test/x"; }, {}, kEmitido + 3600, "editor",
-       [](const Linha& l) { EXPECT_FALSE(l.tem_extensao); EXPECT_TRUE(l.tem_site); }},
-      {"extensao valida", [](Json& c) {
-         c["apps"][0]["apresentacao"]["links"]["extensao"] = "https://lirno.test/ext"; }, {}, kEmitido + 3600, "editor",
+      {"pasta em uso",
+       nada,
+       {{"editor", instalado("1.0.0")}},
+       kEmitido + 3600,
+       "editor",
+       [](const Linha& l) {
+         EXPECT_TRUE(l.em_uso);
+         EXPECT_FALSE(l.pode_atualizar);
+       },
+       [](const Visao&) {},
+       true},
+      {"componente em uso",
+       nada,
+       {{"assinador", instalado("1.0.0")}},
+       kEmitido + 3600,
+       "assinador",
+       [](const Linha& l) {
+         EXPECT_TRUE(l.em_uso);
+         EXPECT_TRUE(l.pode_atualizar);
+         EXPECT_EQ(l.tipo, "componente");
+       },
+       [](const Visao&) {},
+       true},
+      {"componente sem origem conhecida",
+       [](Json& c) { c["apps"][1]["registro_nm"]["origens"] = {"outra"}; },
+       {},
+       kEmitido + 3600,
+       "assinador",
+       [](const Linha& l) {
+         EXPECT_TRUE(l.indisponivel);
+         EXPECT_FALSE(l.pode_instalar);
+       }},
+      {"sem pacote desta plataforma",
+       [](Json& c) { c["apps"][0]["plataformas"] = Json::object(); },
+       {},
+       kEmitido + 3600,
+       "editor",
+       {}},
+      {"extensao fora dos dominios",
+       [](Json& c) { c["apps"][0]["apresentacao"]["links"]["extensao"] = "https://fora.test/x"; },
+       {},
+       kEmitido + 3600,
+       "editor",
+       [](const Linha& l) {
+         EXPECT_FALSE(l.tem_extensao);
+         EXPECT_TRUE(l.tem_site);
+       }},
+      {"extensao valida",
+       [](Json& c) {
+         c["apps"][0]["apresentacao"]["links"]["extensao"] = "https://lirno.test/ext";
+       },
+       {},
+       kEmitido + 3600,
+       "editor",
        [](const Linha& l) { EXPECT_TRUE(l.tem_extensao); }},
-      {"launcher mais novo", [](Json& c) { c["launcher"]["versao"] = "1.0.1"; }, {}, kEmitido + 3600, "editor",
-       [](const Linha&) {}, [](const Visao& v) { EXPECT_EQ(v.launcher_novo, "1.0.1"); EXPECT_FALSE(v.launcher_necessario); }},
-      {"launcher mais novo sem pacote", [](Json& c) {
-         c["launcher"]["versao"] = "1.0.1"; c["launcher"]["plataformas"] = Json::object(); }, {}, kEmitido + 3600, "editor",
-       [](const Linha&) {}, [](const Visao& v) { EXPECT_EQ(v.launcher_novo, std::nullopt); }},
-      {"launcher abaixo do minimo", [](Json& c) { c["launcher"]["versao"] = "2.0.0"; c["launcher"]["versao_minima"] = "1.5.0"; },
-       {}, kEmitido + 3600, "editor", [](const Linha& l) { EXPECT_FALSE(l.pode_instalar); },
-       [](const Visao& v) { EXPECT_TRUE(v.launcher_necessario); EXPECT_EQ(v.status, "valido"); }},
+      {"launcher mais novo",
+       [](Json& c) { c["launcher"]["versao"] = "1.0.1"; },
+       {},
+       kEmitido + 3600,
+       "editor",
+       [](const Linha&) {},
+       [](const Visao& v) {
+         EXPECT_EQ(v.launcher_novo, "1.0.1");
+         EXPECT_FALSE(v.launcher_necessario);
+       }},
+      {"launcher mais novo sem pacote",
+       [](Json& c) {
+         c["launcher"]["versao"] = "1.0.1";
+         c["launcher"]["plataformas"] = Json::object();
+       },
+       {},
+       kEmitido + 3600,
+       "editor",
+       [](const Linha&) {},
+       [](const Visao& v) { EXPECT_EQ(v.launcher_novo, std::nullopt); }},
+      {"launcher abaixo do minimo",
+       [](Json& c) {
+         c["launcher"]["versao"] = "2.0.0";
+         c["launcher"]["versao_minima"] = "1.5.0";
+       },
+       {},
+       kEmitido + 3600,
+       "editor",
+       [](const Linha& l) { EXPECT_FALSE(l.pode_instalar); },
+       [](const Visao& v) {
+         EXPECT_TRUE(v.launcher_necessario);
+         EXPECT_EQ(v.status, "valido");
+       }},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -172,7 +296,8 @@ TEST(Visao, TabelaDeLinhas) {
     auto v = t.servico().visao(false);
     ASSERT_TRUE(v.ok());
     c.conferir_visao(*v);
-    auto it = std::find_if(v->linhas.begin(), v->linhas.end(), [&](const Linha& l) { return l.id == c.id; });
+    auto it = std::find_if(v->linhas.begin(), v->linhas.end(),
+                           [&](const Linha& l) { return l.id == c.id; });
     if (!c.conferir) {
       EXPECT_EQ(it, v->linhas.end());
     } else {
@@ -204,7 +329,8 @@ TEST(Visao, JsonDeLinhaEAviso) {
       R"("lancado_em":1700000000,"tamanho_download":null,"recursos":[{"titulo":"Rápido","texto":"Abre já."}],)"
       R"("novidades":["Nova"],"tem_site":false,"tem_novidades":false,"tem_extensao":false,"indisponivel":false,)"
       R"("imagens":2})";
-  EXPECT_NE(j.find(R"("linhas":[)" + linha + R"(],"avisos":[{"id":"editor","codigo":"em-uso"}],)"), std::string::npos)
+  EXPECT_NE(j.find(R"("linhas":[)" + linha + R"(],"avisos":[{"id":"editor","codigo":"em-uso"}],)"),
+            std::string::npos)
       << j;
 }
 
@@ -259,9 +385,10 @@ TEST(Visao, AppsAdotados) {
     if (c.exe_presente) teste::gravar(pasta / "bin" / "velho.exe", "x");
     if (c.versao_no_registro) {
       ASSERT_TRUE(plataforma::Registro::do_usuario()
-                      .escrever_valor(plataforma::Colmeia::HKCU,
-                                      "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelhoApp",
-                                      "DisplayVersion", plataforma::ValorRegistro::sz(*c.versao_no_registro))
+                      .escrever_valor(
+                          plataforma::Colmeia::HKCU,
+                          "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelhoApp",
+                          "DisplayVersion", plataforma::ValorRegistro::sz(*c.versao_no_registro))
                       .ok());
     }
     Json cat = teste::catalogo_de_teste();
