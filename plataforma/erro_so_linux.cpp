@@ -3,6 +3,8 @@
 
 #include "plataforma/erro_so.hpp"
 
+#include "plataforma/codigos_windows.hpp"
+
 namespace lirno::plataforma {
 
 namespace {
@@ -12,11 +14,27 @@ struct Par {
 };
 // Only errnos with a true Windows counterpart. EIO deliberately has none: on Linux
 // errno 5 is an I/O error, and reading it as "access denied" would call it a file in use.
+using namespace codigo;
 constexpr Par kTabela[] = {
-    {ENOENT, 2},   {ENOTDIR, 3},     {EMFILE, 4},         {EACCES, 5},       {EPERM, 5},
-    {EBADF, 6},    {ENOMEM, 8},      {EXDEV, 17},         {EROFS, 19},       {ETXTBSY, 32},
-    {EBUSY, 32},   {EEXIST, 80},     {EINVAL, 87},        {EPIPE, 109},      {ENOSPC, 112},
-    {EDQUOT, 112}, {ENOTEMPTY, 145}, {ENAMETOOLONG, 206}, {ETIMEDOUT, 1460},
+    {ENOENT, kArquivoNaoEncontrado},
+    {ENOTDIR, kCaminhoNaoEncontrado},
+    {EMFILE, kMuitosArquivosAbertos},
+    {EACCES, kAcessoNegado},
+    {EPERM, kAcessoNegado},
+    {EBADF, kIdentificadorInvalido},
+    {ENOMEM, kSemMemoria},
+    {EXDEV, kOutroDispositivo},
+    {EROFS, kSomenteLeitura},
+    {ETXTBSY, kEmUso},
+    {EBUSY, kEmUso},
+    {EEXIST, kArquivoExiste},
+    {EINVAL, kParametroInvalido},
+    {EPIPE, kCanoFechado},
+    {ENOSPC, kDiscoCheio},
+    {EDQUOT, kDiscoCheio},
+    {ENOTEMPTY, kPastaNaoVazia},
+    {ENAMETOOLONG, kNomeLongoDemais},
+    {ETIMEDOUT, kTempoEsgotado},
 };
 
 std::string mensagem_do_sistema(int e) {
@@ -39,21 +57,21 @@ std::uint32_t codigo_windows_de_errno(int e) {
 
 ErroSo erro_de_errno(int e) { return {codigo_windows_de_errno(e), mensagem_do_sistema(e)}; }
 
-ErroSo erro_de_codigo_windows(std::uint32_t codigo) {
-  switch (codigo) {
-    case 5: return {5, "Access is denied."};
-    case 32:
-      return {32,
+ErroSo erro_de_codigo_windows(std::uint32_t numero) {
+  switch (numero) {
+    case codigo::kAcessoNegado: return {numero, "Access is denied."};
+    case codigo::kEmUso:
+      return {numero,
               "The process cannot access the file because it is being used by another process."};
-    case 33:
-      return {33,
+    case codigo::kTrechoBloqueado:
+      return {numero,
               "The process cannot access the file because another process has locked a portion of "
               "the file."};
     default: break;
   }
   for (const Par& p : kTabela)
-    if (p.windows == codigo) return {codigo, mensagem_do_sistema(p.errno_)};
-  return {codigo, "System error " + std::to_string(codigo) + "."};
+    if (p.windows == numero) return {numero, mensagem_do_sistema(p.errno_)};
+  return {numero, "System error " + std::to_string(numero) + "."};
 }
 
 ErroSo erro_descrito(std::string mensagem) { return {0, std::move(mensagem)}; }

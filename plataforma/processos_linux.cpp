@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 
+#include "plataforma/codigos_windows.hpp"
 #include "plataforma/injecao.hpp"
 #include "plataforma/processos.hpp"
 #include "plataforma/variaveis.hpp"
@@ -130,7 +131,7 @@ bool percorrer(int fd_pasta, const fs::path& caminho) {
     if (!S_ISREG(st.st_mode)) continue;
     if (!termina_em_exe(nome) && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0) continue;
     if (auto f = falha_injetada(OpProcesso::AbrirParaEscrita, p)) {
-      if (f->codigo_windows != 2) em_uso = true;
+      if (f->codigo_windows != codigo::kArquivoNaoEncontrado) em_uso = true;
       continue;
     }
     int fd =

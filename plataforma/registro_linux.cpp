@@ -8,6 +8,9 @@
 #include <optional>
 
 #include "plataforma/arquivos.hpp"
+#include "plataforma/chaves_registro.hpp"
+#include "plataforma/codigos_windows.hpp"
+#include "plataforma/hex.hpp"
 #include "plataforma/registro.hpp"
 #include "plataforma/variaveis.hpp"
 
@@ -18,11 +21,10 @@ using json = nlohmann::json;
 
 namespace {
 
-constexpr std::string_view kChaveShellFolders =
-    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+using chave::kShellFolders;
 
-ErroSo nao_encontrado() { return erro_de_codigo_windows(2); }
-ErroSo acesso_negado() { return erro_de_codigo_windows(5); }
+ErroSo nao_encontrado() { return erro_de_codigo_windows(codigo::kArquivoNaoEncontrado); }
+ErroSo acesso_negado() { return erro_de_codigo_windows(codigo::kAcessoNegado); }
 
 std::string_view nome_da_colmeia(Colmeia c) { return c == Colmeia::HKCU ? "HKCU" : "HKLM"; }
 
@@ -50,21 +52,10 @@ std::string_view texto_do_tipo(TipoValor t) {
   return "REG_NONE";
 }
 
-std::string para_hex(std::string_view b) {
-  static constexpr char d[] = "0123456789abcdef";
-  std::string s;
-  for (unsigned char c : b) {
-    s += d[c >> 4];
-    s += d[c & 15];
-  }
-  return s;
-}
-
 std::string de_hex(std::string_view h) {
-  auto v = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
   std::string s;
   for (std::size_t i = 0; i + 1 < h.size(); i += 2)
-    s += static_cast<char>(v(h[i]) * 16 + v(h[i + 1]));
+    s += static_cast<char>(valor_hex(h[i]) * 16 + valor_hex(h[i + 1]));
   return s;
 }
 
@@ -180,7 +171,7 @@ class Sessao {
     }
     auto lido = ler_arquivo(arquivo_);
     if (!lido.ok()) {
-      if (lido.erro().codigo_windows != 2) erro_ = lido.erro();
+      if (lido.erro().codigo_windows != codigo::kArquivoNaoEncontrado) erro_ = lido.erro();
       dados_ = no_vazio("");
       return;
     }
@@ -202,7 +193,7 @@ class Sessao {
     tmp += ".tmp" + std::to_string(::getpid());
     auto novo = criar_novo(tmp);
     if (!novo.ok()) {
-      if (novo.erro().codigo_windows != 80) return novo.erro();
+      if (novo.erro().codigo_windows != codigo::kArquivoExiste) return novo.erro();
       (void)remover_arquivo(tmp);  // left by a crashed writer of this same pid
       novo = criar_novo(tmp);
       if (!novo.ok()) return novo.erro();
@@ -236,7 +227,7 @@ std::optional<std::string> area_de_trabalho() {
 
 bool e_shell_folders(Colmeia c, std::string_view chave) {
   if (c != Colmeia::HKCU) return false;
-  auto a = segmentos(chave), b = segmentos(kChaveShellFolders);
+  auto a = segmentos(chave), b = segmentos(kShellFolders);
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
     if (!nomes_iguais(a[i], b[i])) return false;

@@ -4,6 +4,7 @@
 
 #include "nucleo/base/utilidades.hpp"
 #include "nucleo/operacao/pastas.hpp"
+#include "plataforma/chaves_registro.hpp"
 
 namespace lirno::apps {
 
@@ -16,22 +17,15 @@ using plataforma::ValorRegistro;
 
 namespace {
 
-constexpr std::string_view kChavesDaMaquina[] = {
-    "SOFTWARE\\Google\\Chrome\\NativeMessagingHosts\\",
-    "SOFTWARE\\WOW6432Node\\Google\\Chrome\\NativeMessagingHosts\\",
-    "SOFTWARE\\Microsoft\\Edge\\NativeMessagingHosts\\",
-    "SOFTWARE\\WOW6432Node\\Microsoft\\Edge\\NativeMessagingHosts\\",
-};
-
 struct LugarDePolitica {
   Colmeia colmeia;
   std::string_view chave;
 };
 constexpr LugarDePolitica kPoliticas[] = {
-    {Colmeia::HKLM, "SOFTWARE\\Policies\\Google\\Chrome"},
-    {Colmeia::HKCU, "SOFTWARE\\Policies\\Google\\Chrome"},
-    {Colmeia::HKLM, "SOFTWARE\\Policies\\Microsoft\\Edge"},
-    {Colmeia::HKCU, "SOFTWARE\\Policies\\Microsoft\\Edge"},
+    {Colmeia::HKLM, plataforma::chave::kPoliticaChrome},
+    {Colmeia::HKCU, plataforma::chave::kPoliticaChrome},
+    {Colmeia::HKLM, plataforma::chave::kPoliticaEdge},
+    {Colmeia::HKCU, plataforma::chave::kPoliticaEdge},
 };
 constexpr std::string_view kValorPolitica = "NativeMessagingUserLevelHosts";
 
@@ -46,9 +40,8 @@ std::string_view nome_do_navegador(Navegador navegador) {
 }
 
 std::string chave_registro_nm(Navegador navegador) {
-  const std::string_view base = navegador == Navegador::Chrome
-                                    ? "Software\\Google\\Chrome\\NativeMessagingHosts\\"
-                                    : "Software\\Microsoft\\Edge\\NativeMessagingHosts\\";
+  const std::string_view base =
+      navegador == Navegador::Chrome ? plataforma::chave::kNmChrome : plataforma::chave::kNmEdge;
   return std::string(base) + std::string(kHostNm);
 }
 
@@ -68,7 +61,7 @@ bool origem_indisponivel(const std::map<std::string, std::string>& origens_nm,
 Resultado<void> conferir_registro_nm(const plataforma::Registro& registro, const Ambiente& ambiente,
                                      const catalogo::App& app) {
   if (!e_componente(app)) return {};
-  for (std::string_view chave : kChavesDaMaquina)
+  for (std::string_view chave : plataforma::chave::kNmDaMaquina)
     if (registro.chave_existe(Colmeia::HKLM, std::string(chave) + std::string(kHostNm)))
       return Erro(TipoErro::GerenciadoPelaTi);
   for (const LugarDePolitica& lugar : kPoliticas) {

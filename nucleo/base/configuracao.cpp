@@ -3,6 +3,7 @@
 #include "lirno/construcao.hpp"
 #include "nucleo/base/texto.hpp"
 #include "plataforma/arquivos.hpp"
+#include "plataforma/chaves_registro.hpp"
 #include "plataforma/registro.hpp"
 #include "plataforma/variaveis.hpp"
 
@@ -104,8 +105,7 @@ std::optional<LocaisDoLauncher> localizar_launcher() {
   if (!roaming) return std::nullopt;
   l.pasta_programas = menu_iniciar(*roaming);
 
-  constexpr std::string_view kShellFolders =
-      "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+  using plataforma::chave::kShellFolders;
   const auto registro = plataforma::Registro::do_usuario();
   if (!registro.chave_existe(plataforma::Colmeia::HKCU, kShellFolders)) return std::nullopt;
   auto desktop = registro.ler_valor(plataforma::Colmeia::HKCU, kShellFolders, "Desktop");
@@ -119,11 +119,10 @@ std::optional<LocaisDoLauncher> localizar_launcher() {
     if (!perfil) return std::nullopt;
     l.pasta_area_de_trabalho = fs::path(*perfil) / "Desktop";
   }
-  l.chave_desinstalar =
-      "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + l.nome_produto;
-  l.chave_protocolo = "Software\\Classes\\" + std::string(kEsquemaDeepLink);
-  l.chave_marca = "Software\\Lirno\\" + l.nome_produto;
-  l.chave_run = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+  l.chave_desinstalar = std::string(plataforma::chave::kDesinstalar) + l.nome_produto;
+  l.chave_protocolo = std::string(plataforma::chave::kClasses) + std::string(kEsquemaDeepLink);
+  l.chave_marca = std::string(plataforma::chave::kMarca) + l.nome_produto;
+  l.chave_run = std::string(plataforma::chave::kRun);
   l.registrar_protocolo = true;
   return l;
 }

@@ -8,21 +8,12 @@
 
 #include "nucleo/base/texto.hpp"
 #include "plataforma/arquivos.hpp"
+#include "plataforma/codigos_windows.hpp"
 #include "plataforma/relogio.hpp"
 
 namespace lirno {
 
 namespace pf = plataforma;
-
-std::string para_hex(std::span<const unsigned char> bytes) {
-  static constexpr char d[] = "0123456789abcdef";
-  std::string s(bytes.size() * 2, '\0');
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    s[2 * i] = d[bytes[i] >> 4];
-    s[2 * i + 1] = d[bytes[i] & 15];
-  }
-  return s;
-}
 
 std::string calcular_sha256(std::string_view bytes) {
   unsigned char md[EVP_MAX_MD_SIZE];
@@ -69,7 +60,8 @@ pf::ResultadoSo<void> renomear_com_espera(const std::filesystem::path& origem,
     auto r = pf::renomear(origem, destino);
     if (r.ok()) return r;
     const auto codigo = r.erro().codigo_windows;
-    const bool passageiro = codigo == 5 || codigo == 32 || codigo == 33;
+    const bool passageiro = codigo == pf::codigo::kAcessoNegado || codigo == pf::codigo::kEmUso ||
+                            codigo == pf::codigo::kTrechoBloqueado;
     if (!passageiro || tentativa == 20) return r;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }

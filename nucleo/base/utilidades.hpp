@@ -12,6 +12,7 @@
 
 #include "nucleo/base/erro.hpp"
 #include "plataforma/erro_so.hpp"
+#include "plataforma/hex.hpp"
 
 namespace lirno {
 
@@ -25,11 +26,6 @@ struct Versao {
 // Numbers the temporary files and the staging folders of this process.
 inline std::atomic<std::uint64_t> contador_de_nomes{0};
 
-// Lower-case hexadecimal, two digits per byte.
-std::string para_hex(std::span<const unsigned char> bytes);
-inline std::string para_hex(std::string_view bytes) {
-  return para_hex(std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
-}
 // The SHA-256 digest as 64 lower-case hexadecimal digits.
 std::string calcular_sha256(std::string_view bytes);
 

@@ -39,16 +39,6 @@ void codificar(ConjuntoCodificacao conjunto, std::string_view texto, std::string
   for (char c : texto) codificar_byte(conjunto, static_cast<unsigned char>(c), saida);
 }
 
-bool hex_ascii(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-int valor_hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return c - 'A' + 10;
-}
-
 std::string decodificar_porcento(std::string_view texto) {
   std::string saida;
   saida.reserve(texto.size());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "nucleo/base/texto.hpp"
+#include "plataforma/hex.hpp"
 
 #include <cstdint>
 #include <string>
@@ -25,8 +26,5 @@ void codificar_byte(ConjuntoCodificacao conjunto, unsigned char byte, std::strin
 void codificar(ConjuntoCodificacao conjunto, std::string_view texto, std::string& saida);
 // Every "%XX" with two hex digits becomes its byte; any other "%" stays as it is.
 std::string decodificar_porcento(std::string_view texto);
-
-bool hex_ascii(char c);
-int valor_hex(char c);
 
 }  // namespace lirno::catalogo

@@ -1,4 +1,5 @@
 #include "nucleo/json/json.hpp"
+#include "plataforma/hex.hpp"
 
 #include <array>
 #include <charconv>
@@ -19,13 +20,6 @@ constexpr std::array<bool, 256> kParaNoTexto = [] {
 
 constexpr bool espaco(unsigned char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 constexpr bool digito(unsigned char c) { return c >= '0' && c <= '9'; }
-
-int valor_hex(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 void anexar_utf8(std::string& s, std::uint32_t cp) {
   if (cp < 0x80) {
@@ -214,7 +208,7 @@ class AnalisadorJson {
     cp = 0;
     for (int j = 0; j < 4; ++j) {
       if (i_ >= n_) return falha("EOF while parsing a string", n_);
-      const int h = valor_hex(p_[i_++]);
+      const int h = valor_hex(static_cast<char>(p_[i_++]));
       if (h < 0) return falha("invalid escape", i_);
       cp = cp * 16 + static_cast<std::uint32_t>(h);
     }

@@ -7,6 +7,7 @@
 #include "nucleo/base/utilidades.hpp"
 #include "nucleo/json/leitura.hpp"
 #include "plataforma/arquivos.hpp"
+#include "plataforma/codigos_windows.hpp"
 
 namespace lirno::json {
 
@@ -73,9 +74,6 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 constexpr json::OpcoesLeitura kOpcoes{json::ChavesDesconhecidas::Ignorar, TipoErro::Sistema};
-
-// Windows code of a file that does not exist.
-constexpr std::uint32_t kNaoEncontrado = 2;
 
 Resultado<std::string> escrever_json(const Json& j, int recuo) {
   try {
@@ -154,7 +152,7 @@ Resultado<Estado> carregar_estado(const std::filesystem::path& pasta_estado, boo
   const std::filesystem::path caminho = pasta_estado / kArquivoEstado;
   auto bytes = pf::ler_arquivo(caminho);
   if (!bytes.ok()) {
-    if (bytes.erro().codigo_windows == kNaoEncontrado) return Estado{};
+    if (bytes.erro().codigo_windows == pf::codigo::kArquivoNaoEncontrado) return Estado{};
     return erro_de_io(bytes.erro());
   }
   auto estado = ler_estado_json(*bytes);
@@ -181,7 +179,7 @@ namespace {
 Resultado<Preferencias> ler_preferencias_estrito(const std::filesystem::path& pasta_estado) {
   auto bytes = pf::ler_arquivo(caminho_preferencias(pasta_estado));
   if (!bytes.ok()) {
-    if (bytes.erro().codigo_windows == kNaoEncontrado) return Preferencias{};
+    if (bytes.erro().codigo_windows == pf::codigo::kArquivoNaoEncontrado) return Preferencias{};
     return erro_de_io(bytes.erro());
   }
   auto lidas = ler_preferencias_json(*bytes);

@@ -5,7 +5,9 @@
 
 #include "nucleo/base/texto.hpp"
 #include "nucleo/base/utilidades.hpp"
+#include "nucleo/operacao/trava.hpp"
 #include "plataforma/arquivos.hpp"
+#include "plataforma/codigos_windows.hpp"
 
 namespace lirno::operacao {
 
@@ -45,7 +47,7 @@ void anexar_linha(const std::filesystem::path& pasta_estado, std::string linha) 
   auto lido = pf::ler_arquivo(caminho);
   if (lido.ok()) {
     for (std::string_view l : linhas_de_texto(*lido)) linhas.emplace_back(l);
-  } else if (lido.erro().codigo_windows != 2 && lido.erro().codigo_windows != 3) {
+  } else if (!pf::codigo::ausente(lido.erro().codigo_windows)) {
     // The file exists but cannot be read now: rewriting it from nothing would drop
     // the older records, so this one is dropped instead.
     return;
@@ -66,7 +68,7 @@ void anexar_linha(const std::filesystem::path& pasta_estado, std::string linha) 
 std::string_view motivo_da_falha(const Erro& erro) {
   const std::string_view texto = erro.tipo == TipoErro::Sistema ? std::string_view(erro.texto) : "";
   const std::string_view codigo = codigo_do_erro(erro);
-  if (contem_algum(texto, {"outra instalação em andamento"}))
+  if (contem_algum(texto, {kTextoTravaOcupada}))
     return "Outra operação do launcher ainda estava em andamento. Feche as outras janelas do "
            "Launcher e tente de novo.";
   if (contem_algum(texto, {"não está no Preparo", "mudou no disco", "não confere", "(os error 2)",

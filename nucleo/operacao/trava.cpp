@@ -14,6 +14,7 @@
 #include "nucleo/base/utilidades.hpp"
 #include "plataforma/arquivos.hpp"
 #include "plataforma/bloqueio.hpp"
+#include "plataforma/codigos_windows.hpp"
 #include "plataforma/relogio.hpp"
 
 namespace lirno::operacao {
@@ -35,7 +36,7 @@ Resultado<Tentativa> tentar(const std::filesystem::path& caminho,
       (void)novo->fechar();
       return Tentativa::Tomada;
     }
-    if (novo.erro().codigo_windows != 80) return erro_de_io(novo.erro());
+    if (novo.erro().codigo_windows != pf::codigo::kArquivoExiste) return erro_de_io(novo.erro());
     auto escrita = pf::ultima_escrita_ns(caminho);
     if (!escrita.ok()) return Tentativa::Ocupada;  // vanished meanwhile: try again later
     const std::int64_t agora = pf::agora_ns();

@@ -6,6 +6,7 @@
 #include "nucleo/catalogo/regras.hpp"
 #include "nucleo/servico/servico.hpp"
 #include "plataforma/arquivos.hpp"
+#include "plataforma/chaves_registro.hpp"
 #include "plataforma/registro.hpp"
 
 namespace lirno::servico {
@@ -19,8 +20,7 @@ using catalogo::Situacao;
 
 namespace {
 
-constexpr std::string_view kChaveDesinstalar =
-    "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+using plataforma::chave::kDesinstalar;
 
 SituacaoApp situacao_normal(const ContextoOperacao& ctx, const App& app, bool utilizavel) {
   SituacaoApp s;
@@ -61,7 +61,7 @@ SituacaoApp situacao_adotada(const ContextoOperacao& ctx, const App& app) {
     const auto& chaves = ctx.ambiente().chaves_desinstalar;
     if (auto c = chaves.find(app.id); c != chaves.end()) {
       auto v = plataforma::Registro::do_usuario().ler_valor(
-          plataforma::Colmeia::HKCU, std::string(kChaveDesinstalar) + c->second, "DisplayVersion");
+          plataforma::Colmeia::HKCU, std::string(kDesinstalar) + c->second, "DisplayVersion");
       if (v.ok() &&
           (v->tipo == plataforma::TipoValor::Sz || v->tipo == plataforma::TipoValor::ExpandSz))
         s.instalada = v->texto;
