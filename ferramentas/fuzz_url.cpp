@@ -1,5 +1,5 @@
 // Fuzzes the URL parser and the link rule: no crash, and the serialization of a
-// parsed URL reads back to the same URL.
+// parsed URL, with or without its query and fragment, reads back to the same URL.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -31,6 +31,14 @@ void conferir_url(std::string_view entrada) {
   if (de_novo->href() != href)
     falhar("a serialização muda ao ler de novo", entrada, de_novo->href());
   if (!(*de_novo == *url)) falhar("os componentes mudam ao ler de novo", entrada, href);
+  // Without its query and fragment the URL still reads back the same (an opaque path's
+  // last space before them is encoded for this).
+  lirno::catalogo::Url sem = *url;
+  sem.consulta.reset();
+  sem.fragmento.reset();
+  const auto sem_de_novo = analisar_url(sem.href());
+  if (!sem_de_novo.ok() || !(*sem_de_novo == sem))
+    falhar("sem consulta nem fragmento, não lê de volta igual", entrada, sem.href());
 }
 
 void conferir_link(std::string_view entrada) {

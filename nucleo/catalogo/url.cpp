@@ -343,6 +343,10 @@ Resultado<Url> analisar_url(std::string_view entrada) {
         } else if (c == '#') {
           url.fragmento.emplace();
           estado = Estado::Fragmento;
+        } else if (c == ' ' && (em(p + 1) == '?' || em(p + 1) == '#')) {
+          // The last space before "?" or "#" is written "%20": without the query and
+          // fragment it would end the serialization, and reading back strips it.
+          url.segmentos[0] += "%20";
         } else if (c != kFim) {
           codificar_byte(ConjuntoCodificacao::Controles, static_cast<unsigned char>(c),
                          url.segmentos[0]);

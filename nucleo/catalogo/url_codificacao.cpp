@@ -1,3 +1,4 @@
+// Percent-encode sets and percent-decoding for the URL parser.
 #include "nucleo/catalogo/url_codificacao.hpp"
 
 namespace lirno::catalogo {
@@ -9,12 +10,12 @@ bool precisa_codificar(ConjuntoCodificacao conjunto, unsigned char b) {
     case ConjuntoCodificacao::Fragmento:
       return b == ' ' || b == '"' || b == '<' || b == '>' || b == '`';
     case ConjuntoCodificacao::Usuario:
-      if (b == '/' || b == ':' || b == ';' || b == '=' || b == '@' || (b >= '[' && b <= '^') ||
+      if (b == '/' || b == ':' || b == ';' || b == '=' || b == '@' || (b >= '[' && b <= ']') ||
           b == '|')
         return true;
       [[fallthrough]];
     case ConjuntoCodificacao::Caminho:
-      if (b == '?' || b == '`' || b == '{' || b == '}') return true;
+      if (b == '?' || b == '^' || b == '`' || b == '{' || b == '}') return true;
       [[fallthrough]];
     case ConjuntoCodificacao::Consulta:
       return b == ' ' || b == '"' || b == '#' || b == '<' || b == '>';

@@ -16,8 +16,8 @@ enum class ConjuntoCodificacao : std::uint8_t {
   Fragmento,         // plus space " < > `
   Consulta,          // controls plus space " # < >
   ConsultaEspecial,  // plus '
-  Caminho,           // query set plus ? ` { }
-  Usuario,           // path set plus / : ; = @ [ \ ] ^ |
+  Caminho,           // query set plus ? ^ ` { }
+  Usuario,           // path set plus / : ; = @ [ \ ] |
 };
 
 bool precisa_codificar(ConjuntoCodificacao conjunto, unsigned char byte);

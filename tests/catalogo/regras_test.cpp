@@ -96,6 +96,7 @@ TEST(ValidarLink, FormaNormal) {
        "https://lirno.com.br/%22a'%60b%22?q=%22%27`%3C%3E#%22%60%3C%3E"},
       {"https://lirno.com.br/ação?é#ü", "https://lirno.com.br/a%C3%A7%C3%A3o?%C3%A9#%C3%BC"},
       {"https://lirno.com.br/a@b", "https://lirno.com.br/a@b"},
+      {"https://lirno.com.br/a^b?^#^", "https://lirno.com.br/a%5Eb?^#^"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.link);

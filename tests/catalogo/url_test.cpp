@@ -37,6 +37,9 @@ TEST(Url, ConcordaComATabelaDeReferencia) {
   for (const auto& linha : tabela) {
     const std::string entrada = linha["entrada"];
     SCOPED_TRACE("entrada: " + nlohmann::json(entrada).dump());
+    // Rows with a "nota" were corrected by hand where node 20, which made the table,
+    // predates the current URL Standard ("^" in paths, spaces ending an opaque path).
+    SCOPED_TRACE(linha.value("nota", std::string()));
     const auto r = analisar_url(entrada);
     if (dominio_internacional(linha)) {
       EXPECT_FALSE(r.ok()) << "aceitou " << r->href();
@@ -69,6 +72,31 @@ TEST(Url, ConcordaComATabelaDeReferencia) {
   }
   // The table covers the refused international forms too.
   EXPECT_GE(recusas_de_idn, 2);
+}
+
+// Without its query and fragment a URL still reads back the same: the opaque path's
+// last space before "?" or "#" is encoded, since a space ending the text is stripped.
+TEST(Url, CaminhoOpacoSemConsultaNemFragmentoLeDeVolta) {
+  const struct {
+    std::string_view entrada;
+    std::string_view caminho;
+  } casos[] = {
+      {"sc:a  ?x", "a %20"},   {"sc:a #x", "a%20"},    {"sc: ?", "%20"},
+      {"sc:a \t?x", "a%20"},   {"sc:a\t?x", "a"},      {"sc:a b?x", "a b"},
+      {"sc:a %20?x", "a %20"}, {"sc:a ?x #y", "a%20"}, {"sc:a  ", "a"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.entrada);
+    const auto r = analisar_url(c.entrada);
+    ASSERT_TRUE(r.ok()) << r.erro().texto;
+    EXPECT_EQ(r->caminho(), c.caminho);
+    Url sem = *r;
+    sem.consulta.reset();
+    sem.fragmento.reset();
+    const auto de_novo = analisar_url(sem.href());
+    ASSERT_TRUE(de_novo.ok()) << de_novo.erro().texto;
+    EXPECT_EQ(*de_novo, sem) << sem.href();
+  }
 }
 
 TEST(Url, TiposDeHost) {
