@@ -1,8 +1,10 @@
-// The clock seam: the precise system time, replaceable in tests.
+// The clock and waiting seams: the precise system time and the pauses of retry loops, both
+// replaceable in tests so that no test really waits.
 #pragma once
 
 #include <time.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -18,5 +20,11 @@ std::int64_t agora_ns();
 std::int64_t nanossegundos(const timespec& t);
 // Replaces the system clock (tests); an empty function restores it.
 void definir_relogio_do_sistema(std::function<std::int64_t()> relogio);
+
+// Pauses the calling thread for a retry loop.
+void esperar(std::chrono::milliseconds duracao);
+// Replaces every pause (tests: usually a function that advances a test clock); an empty
+// function restores real sleeping.
+void definir_espera(std::function<void(std::chrono::milliseconds)> espera);
 
 }  // namespace lirno::plataforma

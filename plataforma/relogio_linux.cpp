@@ -1,6 +1,7 @@
 #include <time.h>
 
 #include <mutex>
+#include <thread>
 
 #include "plataforma/relogio.hpp"
 
@@ -9,6 +10,7 @@ namespace lirno::plataforma {
 namespace {
 std::mutex g_mutex;
 std::function<std::int64_t()> g_relogio;
+std::function<void(std::chrono::milliseconds)> g_espera;
 }  // namespace
 
 std::int64_t segundos_unix_do_sistema() {
@@ -37,6 +39,24 @@ std::int64_t agora_ns() {
 void definir_relogio_do_sistema(std::function<std::int64_t()> relogio) {
   std::lock_guard trava(g_mutex);
   g_relogio = std::move(relogio);
+}
+
+void esperar(std::chrono::milliseconds duracao) {
+  std::function<void(std::chrono::milliseconds)> espera;
+  {
+    std::lock_guard trava(g_mutex);
+    espera = g_espera;
+  }
+  if (espera) {
+    espera(duracao);
+    return;
+  }
+  std::this_thread::sleep_for(duracao);
+}
+
+void definir_espera(std::function<void(std::chrono::milliseconds)> espera) {
+  std::lock_guard trava(g_mutex);
+  g_espera = std::move(espera);
 }
 
 }  // namespace lirno::plataforma

@@ -63,7 +63,7 @@ pf::ResultadoSo<void> renomear_com_espera(const std::filesystem::path& origem,
     const bool passageiro = codigo == pf::codigo::kAcessoNegado || codigo == pf::codigo::kEmUso ||
                             codigo == pf::codigo::kTrechoBloqueado;
     if (!passageiro || tentativa == 20) return r;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    pf::esperar(std::chrono::milliseconds(300));
   }
 }
 

@@ -60,7 +60,7 @@ Resultado<Trava> Trava::adquirir(const std::filesystem::path& pasta_estado,
     if (!r.ok()) return std::move(r).erro();
     if (*r == Tentativa::Tomada) return Trava(caminho);
     if (esperado >= espera_ms) return Erro(TipoErro::Sistema, std::string(kTextoTravaOcupada));
-    std::this_thread::sleep_for(std::chrono::milliseconds(kPassoEsperaMs));
+    pf::esperar(std::chrono::milliseconds(kPassoEsperaMs));
     esperado += kPassoEsperaMs;
   }
 }

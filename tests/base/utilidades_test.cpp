@@ -7,6 +7,7 @@
 #include "plataforma/arquivos.hpp"
 #include "plataforma/relogio.hpp"
 #include "tests/apoio/temporario.hpp"
+#include "tests/apoio/espera_falsa.hpp"
 
 namespace lirno {
 namespace {
@@ -133,9 +134,12 @@ TEST_F(EscritaAtomica, RenomeacaoSempreEmUsoFalhaComOAlvoIntacto) {
   const fs::path alvo = pasta / "estado.json";
   ASSERT_TRUE(escrever_atomico(alvo, "velho").ok());
   pf::injetar_falha(pf::OpArquivo::Renomear, 32, 100);
+  teste::EsperaFalsa espera;
   auto r = escrever_atomico(alvo, "novo");
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(pf::falhas_consumidas(), 21u);  // 21 attempts, 20 waits
+  EXPECT_EQ(espera.pausas(), 20u);
+  EXPECT_EQ(espera.total(), std::chrono::milliseconds(6000));
   EXPECT_EQ(r.erro().tipo, TipoErro::Sistema);
   EXPECT_EQ(codigo_do_erro(r.erro()), "arquivo-em-uso");
   EXPECT_EQ(teste::ler(alvo), "velho");
