@@ -1,3 +1,4 @@
+# Fuzz target: the strict JSON reader and the catalog reader.
 lirno_fuzz(fuzz_catalogo
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/fuzz_catalogo.cpp

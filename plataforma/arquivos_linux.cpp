@@ -1,3 +1,4 @@
+// The file seam on Linux, with injected failures.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// Advisory file locks on Linux (flock).
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>

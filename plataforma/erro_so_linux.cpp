@@ -1,3 +1,4 @@
+// errno to Windows codes and the texts of operating-system failures.
 #include <cerrno>
 #include <cstring>
 

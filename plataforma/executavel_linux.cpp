@@ -1,3 +1,4 @@
+// The running executable's path, read once from /proc/self/exe.
 #include <system_error>
 
 #include "plataforma/executavel.hpp"

@@ -1,3 +1,4 @@
+# The platform layer: every operating-system call behind narrow interfaces.
 lirno_modulo(lirno_plataforma
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/arquivos_linux.cpp

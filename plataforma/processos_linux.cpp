@@ -1,3 +1,4 @@
+// Processes on Linux: detached starts, the in-use probe, the opener.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>

@@ -1,3 +1,4 @@
+// The emulated registry: one JSON file per hive, written atomically under a file lock.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>

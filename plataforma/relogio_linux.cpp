@@ -1,3 +1,4 @@
+// The clock and waiting seams on Linux.
 #include <time.h>
 
 #include <mutex>

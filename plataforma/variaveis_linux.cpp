@@ -1,3 +1,4 @@
+// The injectable environment on Linux.
 #include <cstdlib>
 #include <mutex>
 

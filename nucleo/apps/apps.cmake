@@ -1,3 +1,4 @@
+# The apps module: what installing, opening and removing an app does.
 lirno_modulo(lirno_apps
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/mensagens_nativas.cpp

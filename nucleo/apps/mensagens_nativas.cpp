@@ -1,3 +1,4 @@
+// Native-messaging host registration for installed components.
 #include "nucleo/apps/mensagens_nativas.hpp"
 
 #include <nlohmann/json.hpp>

@@ -1,3 +1,4 @@
+// The folder-in-use test, starting programs, opening folders and addresses, and app links.
 #include "nucleo/apps/rotinas.hpp"
 
 #include "nucleo/catalogo/regras.hpp"

@@ -1,3 +1,4 @@
+# The base module: errors, built-in configuration, locations and small utilities.
 lirno_modulo(lirno_base
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/configuracao.cpp

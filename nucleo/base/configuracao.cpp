@@ -1,3 +1,4 @@
+// Assembling the built-in configuration and the well-known locations.
 #include "nucleo/base/configuracao.hpp"
 
 #include "lirno/construcao.hpp"

@@ -1,3 +1,4 @@
+// The core error type: user codes, display texts and conversions.
 #include "nucleo/base/erro.hpp"
 
 #include <utf8proc.h>

@@ -1,3 +1,4 @@
+// Text helpers: display escaping, UTF-8 checks, line splitting, trimming.
 #include "nucleo/base/texto.hpp"
 
 #include <utf8proc.h>

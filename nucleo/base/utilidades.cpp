@@ -1,3 +1,4 @@
+// Small shared utilities: digests, versions, paths, atomic writes, the clock.
 #include "nucleo/base/utilidades.hpp"
 
 #include <openssl/evp.h>

@@ -1,3 +1,4 @@
+# Catalog verification: trust chain, content rules and anti-rollback.
 lirno_modulo(lirno_conferencia
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/conferencia.cpp

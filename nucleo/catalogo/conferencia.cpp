@@ -1,3 +1,4 @@
+// Catalog verification: trust paths, certificate rules, anti-rollback and standing.
 #include "nucleo/catalogo/conferencia.hpp"
 
 #include <algorithm>

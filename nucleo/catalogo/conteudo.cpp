@@ -1,3 +1,4 @@
+// The catalog content rules, checked in their order.
 #include <algorithm>
 #include <array>
 #include <set>

@@ -1,3 +1,4 @@
+// minisign keys and signatures: decoding and verification.
 #include "nucleo/catalogo/minisign.hpp"
 
 #include <sodium.h>

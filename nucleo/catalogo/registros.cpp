@@ -1,3 +1,4 @@
+// The catalog records described for the typed reader, and the catalog and certificate readers.
 #include "nucleo/catalogo/registros.hpp"
 
 #include <algorithm>

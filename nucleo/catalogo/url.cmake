@@ -1,3 +1,4 @@
+# The URL parser and the catalog field rules.
 lirno_modulo(lirno_url
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/url.cpp

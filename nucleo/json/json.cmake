@@ -1,3 +1,4 @@
+# The strict JSON reader and typed record reading.
 lirno_modulo(lirno_json
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/json.cpp

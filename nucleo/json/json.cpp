@@ -1,3 +1,4 @@
+// The strict JSON parser: one pass into a flat tree with exact messages and positions.
 #include "nucleo/json/json.hpp"
 #include "plataforma/hex.hpp"
 

@@ -1,3 +1,4 @@
+// Typed record reading: the messages and helpers behind the record descriptions.
 #include "nucleo/json/leitura.hpp"
 
 namespace lirno::json {

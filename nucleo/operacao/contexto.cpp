@@ -1,3 +1,4 @@
+// Opening an operation's context and the steps every operation shares.
 #include "nucleo/operacao/contexto.hpp"
 
 #include "nucleo/base/texto.hpp"

@@ -1,3 +1,4 @@
+// Reading and writing estado.json and preferencias.json.
 #include "nucleo/operacao/estado.hpp"
 
 #include <nlohmann/json.hpp>

@@ -1,3 +1,4 @@
+// The failure records: erros.txt and the last failure reason.
 #include "nucleo/operacao/falhas.hpp"
 
 #include <array>

@@ -1,3 +1,4 @@
+# The operation frame: context, state and preferences, lock, folders, failure records.
 lirno_modulo(lirno_operacao
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/contexto.cpp

@@ -1,3 +1,4 @@
+// Where the state, staging folders and installed apps live.
 #include "nucleo/operacao/pastas.hpp"
 
 namespace lirno::operacao {

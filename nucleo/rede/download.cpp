@@ -1,3 +1,4 @@
+// HTTPS downloads with libcurl: embedded roots, no proxy, no redirects, capped bodies.
 #include "nucleo/rede/download.hpp"
 
 #include <curl/curl.h>

@@ -1,3 +1,4 @@
+// Fetching, accepting and saving the signed catalog, and the report of the last fetch.
 #include "nucleo/servico/atualizacao_catalogo.hpp"
 
 #include "nucleo/base/texto.hpp"

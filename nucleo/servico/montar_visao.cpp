@@ -1,3 +1,4 @@
+// Building the launcher view from an operation's context.
 #include "nucleo/servico/montar_visao.hpp"
 
 #include "nucleo/apps/mensagens_nativas.hpp"

@@ -1,3 +1,4 @@
+// The stub service of an unconfigured build: every operation answers "nao-configurado".
 #include "nucleo/servico/fachada.hpp"
 
 namespace lirno::servico {

@@ -1,3 +1,4 @@
+# The service: the facade's real implementation, its stub, the view and catalog refresh.
 lirno_modulo(lirno_servico
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/atualizacao_catalogo.cpp

@@ -1,3 +1,4 @@
+// The real service: each method locks, opens the context and runs its operation.
 #include "nucleo/servico/servico.hpp"
 
 #include "nucleo/base/utilidades.hpp"

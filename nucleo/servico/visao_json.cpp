@@ -1,3 +1,4 @@
+// The view as compact JSON, keys in their fixed order.
 #include <nlohmann/json.hpp>
 
 #include "nucleo/servico/visao.hpp"

@@ -1,3 +1,4 @@
+// The test signer: minisign keys and signatures made at run time.
 #include "tests/apoio/assinatura_teste.hpp"
 
 #include <sodium.h>

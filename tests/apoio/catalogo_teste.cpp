@@ -1,3 +1,4 @@
+// Test catalogs, signed by the test keys, root-signed or delegated.
 #include "tests/apoio/catalogo_teste.hpp"
 
 namespace lirno::teste {

@@ -1,3 +1,4 @@
+// A real service over a temporary profile and a loopback HTTPS server.
 #include "tests/apoio/servico_teste.hpp"
 
 namespace lirno::teste {

@@ -1,3 +1,4 @@
+// A TLS server on 127.0.0.1 for the download tests, with scripted misbehaviour.
 #include "tests/apoio/servidor_tls.hpp"
 
 #include <arpa/inet.h>

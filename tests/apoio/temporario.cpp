@@ -1,3 +1,4 @@
+// Temporary folders and environments for tests.
 #include "tests/apoio/temporario.hpp"
 
 #include <stdlib.h>

@@ -1,3 +1,4 @@
+# Tests of the apps module.
 lirno_teste(testes_apps
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/mensagens_nativas_test.cpp

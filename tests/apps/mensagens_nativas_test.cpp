@@ -1,3 +1,4 @@
+// Tests: native-messaging host registration and its refusals.
 #include "nucleo/apps/mensagens_nativas.hpp"
 
 #include <gtest/gtest.h>

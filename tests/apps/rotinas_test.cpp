@@ -1,3 +1,4 @@
+// Tests: the folder-in-use test, program starts, the opener and app links.
 #include "nucleo/apps/rotinas.hpp"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+# Tests of the base module.
 lirno_teste(testes_base
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/configuracao_test.cpp

@@ -1,3 +1,4 @@
+// Tests: configuration assembly and well-known locations.
 #include "nucleo/base/configuracao.hpp"
 
 #include <gtest/gtest.h>

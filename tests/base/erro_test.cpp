@@ -1,3 +1,4 @@
+// Tests: the error type, its codes and display texts.
 #include "nucleo/base/erro.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests: shared utilities and the atomic write.
 #include "nucleo/base/utilidades.hpp"
 
 #include <gtest/gtest.h>

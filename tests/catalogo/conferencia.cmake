@@ -1,3 +1,4 @@
+# Tests of catalog verification and the content rules.
 lirno_teste(testes_conferencia
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/conferencia_test.cpp

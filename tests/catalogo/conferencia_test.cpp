@@ -1,3 +1,4 @@
+// Tests: catalog verification over real signed catalogs.
 #include "nucleo/catalogo/conferencia.hpp"
 
 #include <gtest/gtest.h>

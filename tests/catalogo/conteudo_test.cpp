@@ -1,3 +1,4 @@
+// Tests: the catalog content rules.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -1,3 +1,4 @@
+# Tests of minisign, also against the real minisign tool.
 lirno_teste(testes_minisign
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/minisign_test.cpp

@@ -1,3 +1,4 @@
+// Tests: minisign key and signature decoding and verification.
 #include "nucleo/catalogo/minisign.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests: the catalog and certificate readers.
 #include "nucleo/catalogo/registros.hpp"
 
 #include <gtest/gtest.h>

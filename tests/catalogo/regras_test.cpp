@@ -1,3 +1,4 @@
+// Tests: the catalog field rules.
 #include "nucleo/catalogo/regras.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+# Tests of the URL parser and the field rules.
 lirno_teste(testes_url
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/url_test.cpp

@@ -1,3 +1,4 @@
+// Tests: the URL parser against the reference table.
 #include "nucleo/catalogo/url.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+# Tests of the strict JSON reader and typed reading.
 lirno_teste(testes_json
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/json_test.cpp

@@ -1,3 +1,4 @@
+// Tests: the strict JSON parser and its messages.
 #include "nucleo/json/json.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests: typed record reading.
 #include "nucleo/json/leitura.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests: the operation context and saved-catalog loading.
 #include "nucleo/operacao/contexto.hpp"
 
 #include <gtest/gtest.h>

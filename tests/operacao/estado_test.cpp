@@ -1,3 +1,4 @@
+// Tests: estado.json and preferencias.json on disk.
 #include "nucleo/operacao/estado.hpp"
 
 #include <gtest/gtest.h>

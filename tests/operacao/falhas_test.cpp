@@ -1,3 +1,4 @@
+// Tests: erros.txt and the last failure reason.
 #include "nucleo/operacao/falhas.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+# Tests of the operation frame.
 lirno_teste(testes_operacao
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/contexto_test.cpp

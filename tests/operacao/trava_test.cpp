@@ -1,3 +1,4 @@
+// Tests: the operation lock across processes.
 #include "nucleo/operacao/trava.hpp"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+# Tests of the platform backends.
 lirno_teste(testes_plataforma
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/registro_test.cpp

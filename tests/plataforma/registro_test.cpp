@@ -1,3 +1,4 @@
+// Tests: the emulated registry.
 #include "plataforma/registro.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests: the clock seam.
 #include "plataforma/relogio.hpp"
 #include "plataforma/arquivos.hpp"
 

@@ -1,3 +1,4 @@
+// Tests: HTTPS downloads against the loopback TLS server.
 #include "nucleo/rede/download.hpp"
 
 #include <gtest/gtest.h>

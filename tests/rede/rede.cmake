@@ -1,3 +1,4 @@
+# Tests of the HTTPS download.
 lirno_teste(testes_rede
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/download_test.cpp
   DEPS lirno_rede lirno_servidor_teste)

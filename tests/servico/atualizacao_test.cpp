@@ -1,3 +1,4 @@
+// Tests: catalog refresh end to end and its report.
 #include <gtest/gtest.h>
 
 #include "nucleo/base/utilidades.hpp"

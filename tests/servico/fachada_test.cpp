@@ -1,3 +1,4 @@
+// Tests: the stub service's answers.
 #include <gtest/gtest.h>
 
 #include "nucleo/servico/fachada.hpp"

@@ -1,3 +1,4 @@
+# Tests of the service.
 lirno_teste(testes_servico
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/atualizacao_test.cpp

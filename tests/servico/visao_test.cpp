@@ -1,3 +1,4 @@
+// Tests: the launcher view.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
