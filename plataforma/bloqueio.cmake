@@ -1,5 +1,4 @@
-# The advisory file-lock seam.
-lirno_modulo(lirno_plataforma_bloqueio
-  SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/bloqueio_linux.cpp
-  DEPS lirno_plataforma)
+# The file locks are part of lirno_plataforma itself (the emulated registry locks its
+# hives with them); this name stays for the modules that ask for them.
+add_library(lirno_plataforma_bloqueio INTERFACE)
+target_link_libraries(lirno_plataforma_bloqueio INTERFACE lirno_plataforma)

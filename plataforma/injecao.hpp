@@ -26,6 +26,11 @@ class InjecaoDeFalhas {
     injecoes_.clear();
     consumidas_ = 0;
   }
+  // Whether any failure is waiting: callers that would build a path only to ask can skip it.
+  bool armada() const {
+    std::lock_guard trava(mutex_);
+    return !injecoes_.empty();
+  }
   unsigned consumidas() const {
     std::lock_guard trava(mutex_);
     return consumidas_;

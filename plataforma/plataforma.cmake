@@ -2,6 +2,7 @@
 lirno_modulo(lirno_plataforma
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/arquivos_linux.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/bloqueio_linux.cpp
     ${CMAKE_CURRENT_LIST_DIR}/erro_so_linux.cpp
     ${CMAKE_CURRENT_LIST_DIR}/executavel_linux.cpp
     ${CMAKE_CURRENT_LIST_DIR}/registro_linux.cpp

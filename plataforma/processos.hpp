@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -40,12 +41,20 @@ ResultadoSo<pid_t> iniciar_destacado(const std::filesystem::path& programa,
 // executable regular file of that name in $PATH (the system's default path when unset).
 ResultadoSo<std::filesystem::path> localizar_programa(std::string_view nome);
 
+// A folder nested deeper than this below the tested one makes it count as in use.
+// Windows programs and their installers keep to paths of 260 characters, which hold
+// at most about 130 levels; four times that is beyond any real app folder, and the
+// bound keeps the walk short even on a tree that loops through a bind mount.
+inline constexpr std::size_t kProfundidadeMaximaEmUso = 512;
+
 // True when a process runs an executable that lies in the folder or below it. Links
 // are never followed. Candidates are regular files named "*.exe" (any letter case) or
 // carrying an execute permission bit; each is opened for writing and closed at once,
 // and any failure but "not found" counts as in use (a running image gives ETXTBSY).
 // An entry whose metadata cannot be read counts as in use; a folder that cannot be
-// listed counts as not in use.
+// listed counts as not in use, unless it is for want of descriptors or memory, or the
+// tree changes under the walk, which count as in use. The walk holds at most three
+// descriptors whatever the depth and takes time linear in the entries.
 bool testar_pasta_em_uso(const std::filesystem::path& pasta);
 
 // The ids of the running processes whose executable (/proc/PID/exe) is the given file.

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -102,48 +103,131 @@ bool termina_em_exe(std::string_view nome) {
          minuscula(ext[3]) == 'e';
 }
 
-// Takes ownership of fd_pasta.
-bool percorrer(int fd_pasta, const fs::path& caminho) {
-  DIR* d = ::fdopendir(fd_pasta);
+// Failures that say nothing about the folder, only that this process ran short: the
+// walk cannot vouch for what it did not see.
+bool sem_recursos(int e) { return e == EMFILE || e == ENFILE || e == ENOMEM; }
+
+enum class Leitura { Livre, EmUso };
+
+// One folder of the in-use walk: its identity, to check the way back up, the length of
+// its path in the walk's path text, and the subfolders still to visit.
+struct Nivel {
+  dev_t dispositivo;
+  ino_t inode;
+  std::size_t tamanho_caminho;
+  std::vector<std::string> subpastas;
+};
+
+// Reads the open folder `fd` once: tests its files and gathers its subfolders into
+// `nivel`. `caminho` is the folder's path, used only to match injected failures.
+Leitura ler_pasta(int fd, const std::string& caminho, Nivel& nivel) {
+  // fdopendir takes the descriptor it is given; the walk keeps `fd` to open subfolders.
+  const int copia = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copia < 0) return sem_recursos(errno) ? Leitura::EmUso : Leitura::Livre;
+  DIR* d = ::fdopendir(copia);
   if (!d) {
-    ::close(fd_pasta);
-    return false;
+    const int e = errno;
+    ::close(copia);
+    return sem_recursos(e) ? Leitura::EmUso : Leitura::Livre;
   }
-  bool em_uso = false;
-  while (!em_uso) {
+  Leitura r = Leitura::Livre;
+  while (r == Leitura::Livre) {
     errno = 0;
     dirent* e = ::readdir(d);
     if (!e) break;  // the end, or an entry the listing could not deliver
     const std::string_view nome = e->d_name;
     if (nome == "." || nome == "..") continue;
-    const fs::path p = caminho / e->d_name;
+    // The entry's whole path is built only for a test that injects failures.
+    std::optional<fs::path> p;
+    if (g_falhas.armada()) p = caminho + "/" + e->d_name;
     struct stat st {};
-    if (falha_injetada(OpProcesso::LerMetadados, p) ||
-        ::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      em_uso = true;
+    if ((p && falha_injetada(OpProcesso::LerMetadados, *p)) ||
+        ::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      r = Leitura::EmUso;
       break;
     }
     if (S_ISLNK(st.st_mode)) continue;  // links are neither followed nor tested
     if (S_ISDIR(st.st_mode)) {
-      int sub = ::openat(::dirfd(d), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (sub >= 0 && percorrer(sub, p)) em_uso = true;
+      nivel.subpastas.emplace_back(nome);
       continue;
     }
     if (!S_ISREG(st.st_mode)) continue;
     if (!termina_em_exe(nome) && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0) continue;
-    if (auto f = falha_injetada(OpProcesso::AbrirParaEscrita, p)) {
-      if (f->codigo_windows != codigo::kArquivoNaoEncontrado) em_uso = true;
+    if (auto f = p ? falha_injetada(OpProcesso::AbrirParaEscrita, *p) : std::nullopt) {
+      if (f->codigo_windows != codigo::kArquivoNaoEncontrado) r = Leitura::EmUso;
       continue;
     }
-    int fd =
-        ::openat(::dirfd(d), e->d_name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd >= 0) {
-      ::close(fd);
+    int arq = ::openat(fd, e->d_name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (arq >= 0) {
+      ::close(arq);
     } else if (errno != ENOENT) {
-      em_uso = true;
+      r = Leitura::EmUso;
     }
   }
   ::closedir(d);
+  // Visited from the back: reversed, the subfolders are walked in listing order.
+  std::reverse(nivel.subpastas.begin(), nivel.subpastas.end());
+  return r;
+}
+
+// Depth first without recursion: the stack holds, for each folder on the way down, the
+// names of its subfolders still to visit, and only the current folder is open. Going down opens a
+// subfolder from its parent, going back up opens ".." and checks that it is the folder left, so
+// each folder costs two opens however deep it lies, and paths longer than the system's limit are
+// never needed.
+bool percorrer(int fd, const fs::path& pasta) {
+  auto identificar = [](int f, Nivel& n) {
+    struct stat st {};
+    if (::fstat(f, &st) != 0) return false;
+    n.dispositivo = st.st_dev;
+    n.inode = st.st_ino;
+    return true;
+  };
+  std::string caminho = pasta.string();
+  std::vector<Nivel> pilha;
+  pilha.push_back({0, 0, caminho.size(), {}});
+  bool em_uso =
+      !identificar(fd, pilha.back()) || ler_pasta(fd, caminho, pilha.back()) == Leitura::EmUso;
+  while (!em_uso && !pilha.empty()) {
+    Nivel& topo = pilha.back();
+    if (topo.subpastas.empty()) {
+      pilha.pop_back();
+      if (pilha.empty()) break;
+      const int pai = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      ::close(fd);
+      fd = pai;
+      Nivel visto{};
+      // A folder moved away meanwhile leads elsewhere: the rest cannot be vouched for.
+      if (fd < 0 || !identificar(fd, visto) || visto.dispositivo != pilha.back().dispositivo ||
+          visto.inode != pilha.back().inode) {
+        em_uso = true;
+        break;
+      }
+      caminho.resize(pilha.back().tamanho_caminho);
+      continue;
+    }
+    const std::string nome = std::move(topo.subpastas.back());
+    topo.subpastas.pop_back();
+    // The root is level 0, so the stack's size is the level of its subfolders.
+    if (pilha.size() > kProfundidadeMaximaEmUso) {
+      em_uso = true;
+      break;
+    }
+    const int filho = ::openat(fd, nome.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (filho < 0) {
+      // A subfolder that cannot be listed is not in use, as the folder itself would not be.
+      if (sem_recursos(errno)) em_uso = true;
+      continue;
+    }
+    ::close(fd);
+    fd = filho;
+    caminho += '/';
+    caminho += nome;
+    pilha.push_back({0, 0, caminho.size(), {}});
+    em_uso =
+        !identificar(fd, pilha.back()) || ler_pasta(fd, caminho, pilha.back()) == Leitura::EmUso;
+  }
+  if (fd >= 0) ::close(fd);
   return em_uso;
 }
 
@@ -285,7 +369,7 @@ ResultadoSo<fs::path> localizar_programa(std::string_view nome) {
 
 bool testar_pasta_em_uso(const fs::path& pasta) {
   int fd = ::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return sem_recursos(errno);
   return percorrer(fd, pasta);
 }
 

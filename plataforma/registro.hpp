@@ -4,6 +4,7 @@
 // their type. HKLM is read-only unless the registry is opened for seeding (tests).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -36,8 +37,16 @@ struct ValorRegistro {
   bool operator==(const ValorRegistro&) const = default;
 };
 
+// A hive's file lock is tried again every kPassoEsperaColmeia, paused through the
+// waiting seam, for up to kEsperaColmeia: longer than any read-modify-write of a hive
+// takes, short enough that a process stopped while it holds the hive costs the others
+// no more than the operation lock's own built-in wait.
+inline constexpr std::chrono::milliseconds kEsperaColmeia{10000};
+inline constexpr std::chrono::milliseconds kPassoEsperaColmeia{5};
+
 // A missing key or value fails with Windows code 2, a write to a read-only hive with 5,
-// as the system's own calls do.
+// as the system's own calls do. A hive held by another process beyond kEsperaColmeia
+// fails with 33, the lock violation that Windows reports for a locked file.
 class Registro {
  public:
   explicit Registro(std::filesystem::path raiz, bool hklm_gravavel = false);

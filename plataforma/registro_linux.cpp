@@ -1,6 +1,5 @@
 // The emulated registry: one JSON file per hive, written atomically under a file lock.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <utf8proc.h>
@@ -9,6 +8,7 @@
 #include <optional>
 
 #include "plataforma/arquivos.hpp"
+#include "plataforma/bloqueio.hpp"
 #include "plataforma/chaves_registro.hpp"
 #include "plataforma/codigos_windows.hpp"
 #include "plataforma/hex.hpp"
@@ -165,11 +165,15 @@ class Sessao {
       return;
     }
     fs::path trava = raiz / (std::string(nome_da_colmeia(c)) + ".trava");
-    fd_ = ::open(trava.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ < 0 || ::flock(fd_, escrita ? LOCK_EX : LOCK_SH) != 0) {
-      erro_ = erro_de_errno(errno);
+    // Bounded: a process stopped while it holds the hive must not stall this one.
+    auto bloqueio =
+        bloquear_arquivo_ate(trava, escrita ? ModoBloqueio::Exclusivo : ModoBloqueio::Compartilhado,
+                             kEsperaColmeia, kPassoEsperaColmeia);
+    if (!bloqueio.ok()) {
+      erro_ = bloqueio.erro();
       return;
     }
+    bloqueio_ = std::move(*bloqueio);
     auto lido = ler_arquivo(arquivo_);
     if (!lido.ok()) {
       if (lido.erro().codigo_windows != codigo::kArquivoNaoEncontrado) erro_ = lido.erro();
@@ -179,9 +183,6 @@ class Sessao {
     dados_ = json::parse(*lido, nullptr, false);
     if (dados_.is_discarded() || !no_valido(dados_))
       erro_ = erro_descrito("registro corrompido: " + arquivo_.string());
-  }
-  ~Sessao() {
-    if (fd_ >= 0) ::close(fd_);  // releases the lock
   }
   Sessao(const Sessao&) = delete;
   Sessao& operator=(const Sessao&) = delete;
@@ -215,7 +216,7 @@ class Sessao {
  private:
   fs::path arquivo_;
   fs::path raiz_;
-  int fd_ = -1;
+  std::optional<BloqueioDeArquivo> bloqueio_;  // held for the session's life
   json dados_;
   std::optional<ErroSo> erro_;
 };

@@ -1,15 +1,32 @@
+// Why the lock works as it does.
+//
 // Breaking an abandoned lock safely. Deleting a stale "trava" and creating a new one are
 // two steps: two processes that both saw the same stale file could each delete it in
 // turn, the second deleting the lock the first had just created, and both would hold
 // the lock. So every creation and every breaking of "trava" happens while holding an
-// advisory lock on the companion file "trava.guarda", and the age is read again under
+// advisory lock on the companion file "trava.guarda", and the file is judged again under
 // it: at most one process at a time decides, and a file created by another process is
-// always seen as fresh. The system drops that advisory lock when its process dies, so
-// it cannot itself be abandoned. Only releasing and renewing happen without it.
+// always seen as fresh. The guard is only ever tried, never waited for: a process
+// stopped while it holds the guard (suspended, under a debugger) would otherwise stall
+// every other one, and each service behind its mutex, for as long. A busy guard counts
+// as a held lock, so the waiting limit still ends the take.
+//
+// Telling a dead holder at once. The launcher stops its own other instances on purpose,
+// so a lock left by a killed holder must not block every operation for an hour. The
+// holder keeps an flock on "trava" itself for as long as it holds the lock (the system
+// drops it when the process ends, however it ends) and marks the file as kept so, the
+// mark set only once the flock is taken; creating, locking and marking all happen under
+// the guard, and so does every test of the flock. A marked file whose flock nobody holds
+// was left by a holder that has ended: it is broken at once. A marked file whose flock
+// is held belongs to a live process and is respected whatever its age. Only a file
+// without the mark (from a launcher that kept no flock, a renewal that had to create
+// the file, a file system that cannot carry the mark) is judged by its age. Releasing
+// deletes the file before letting go of the flock, so a file that still exists is never
+// seen unkept while its holder lives; releasing and renewing need no guard.
 #include "nucleo/operacao/trava.hpp"
 
 #include <chrono>
-#include <thread>
+#include <optional>
 
 #include "nucleo/base/utilidades.hpp"
 #include "plataforma/arquivos.hpp"
@@ -25,23 +42,41 @@ namespace {
 
 enum class Tentativa { Tomada, Ocupada };
 
+// The rule for a file whose holder cannot be told: abandoned once old enough.
+bool abandonada_pela_idade(const std::filesystem::path& caminho) {
+  auto escrita = pf::ultima_escrita_ns(caminho);
+  if (!escrita.ok()) return false;  // vanished meanwhile: try again later
+  const std::int64_t agora = pf::agora_ns();
+  // A time in the future counts as held: the clock may have been set back.
+  return *escrita <= agora && agora - *escrita >= kIdadeAbandonadaNs;
+}
+
 // One attempt under the guard: create, or break an abandoned file and create at once.
+// On success `posse` receives the flock kept on the new file when it could be taken.
 Resultado<Tentativa> tentar(const std::filesystem::path& caminho,
-                            const std::filesystem::path& guarda) {
-  auto bloqueio = pf::bloquear_arquivo(guarda);
-  if (!bloqueio.ok()) return erro_de_io(bloqueio.erro());
+                            const std::filesystem::path& guarda,
+                            std::optional<pf::BloqueioDeArquivo>& posse) {
+  auto bloqueio = pf::tentar_bloquear_arquivo(guarda);
+  if (!bloqueio.ok()) {
+    if (bloqueio.erro().codigo_windows == pf::codigo::kTrechoBloqueado) return Tentativa::Ocupada;
+    return erro_de_io(bloqueio.erro());
+  }
   for (;;) {
     auto novo = pf::criar_novo(caminho);
     if (novo.ok()) {
       (void)novo->fechar();
+      // Without the flock the lock still holds; others then judge it by its age alone.
+      if (auto p = pf::assumir_arquivo(caminho); p.ok()) posse = std::move(*p);
       return Tentativa::Tomada;
     }
     if (novo.erro().codigo_windows != pf::codigo::kArquivoExiste) return erro_de_io(novo.erro());
-    auto escrita = pf::ultima_escrita_ns(caminho);
-    if (!escrita.ok()) return Tentativa::Ocupada;  // vanished meanwhile: try again later
-    const std::int64_t agora = pf::agora_ns();
-    // A time in the future counts as held: the clock may have been set back.
-    if (*escrita > agora || agora - *escrita < kIdadeAbandonadaNs) return Tentativa::Ocupada;
+    switch (pf::dono_do_arquivo(caminho)) {
+      case pf::DonoDoArquivo::Vivo: return Tentativa::Ocupada;
+      case pf::DonoDoArquivo::Encerrado: break;
+      case pf::DonoDoArquivo::Desconhecido:
+        if (!abandonada_pela_idade(caminho)) return Tentativa::Ocupada;
+        break;
+    }
     // Abandoned. A file that cannot be deleted counts as held, so the waiting limit
     // still ends the take.
     if (!pf::remover_arquivo(caminho).ok()) return Tentativa::Ocupada;
@@ -56,9 +91,10 @@ Resultado<Trava> Trava::adquirir(const std::filesystem::path& pasta_estado,
   const std::filesystem::path guarda = pasta_estado / kArquivoGuardaTrava;
   std::uint64_t esperado = 0;
   for (;;) {
-    auto r = tentar(caminho, guarda);
+    std::optional<pf::BloqueioDeArquivo> posse;
+    auto r = tentar(caminho, guarda, posse);
     if (!r.ok()) return std::move(r).erro();
-    if (*r == Tentativa::Tomada) return Trava(caminho);
+    if (*r == Tentativa::Tomada) return Trava(caminho, std::move(posse));
     if (esperado >= espera_ms) return Erro(TipoErro::Sistema, std::string(kTextoTravaOcupada));
     pf::esperar(std::chrono::milliseconds(kPassoEsperaMs));
     esperado += kPassoEsperaMs;
@@ -79,14 +115,19 @@ Trava& Trava::operator=(Trava&& o) noexcept {
   if (this != &o) {
     soltar();
     caminho_ = std::move(o.caminho_);
+    posse_ = std::move(o.posse_);
     o.caminho_.clear();
+    o.posse_.reset();
   }
   return *this;
 }
 
 void Trava::soltar() noexcept {
   if (caminho_.empty()) return;
+  // The file goes first: dropping the flock before would let another process judge the
+  // still existing file as left by an ended holder and break it under this one.
   (void)pf::remover_arquivo(caminho_);
+  posse_.reset();
   caminho_.clear();
 }
 

@@ -1,10 +1,13 @@
 // Child processes for the tests that need a second launcher process.
 #pragma once
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 
@@ -57,6 +60,15 @@ struct Cano {
   char ler() {
     char c = 0;
     return ::read(fd[0], &c, 1) == 1 ? c : '\0';
+  }
+  // One byte, or 0 at end of file or once `limite` has passed without one (a bound for
+  // a child that waits for a word from a parent that might never come).
+  char ler(std::chrono::milliseconds limite) {
+    pollfd p{fd[0], POLLIN, 0};
+    int n;
+    while ((n = ::poll(&p, 1, static_cast<int>(limite.count()))) < 0 && errno == EINTR) {
+    }
+    return n == 1 ? ler() : '\0';
   }
 };
 

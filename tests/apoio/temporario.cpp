@@ -13,8 +13,10 @@ namespace lirno::teste {
 
 namespace fs = std::filesystem;
 
-PastaTemporaria::PastaTemporaria() {
-  std::string modelo = (fs::temp_directory_path() / "lirno-teste-XXXXXX").string();
+PastaTemporaria::PastaTemporaria() : PastaTemporaria(fs::temp_directory_path()) {}
+
+PastaTemporaria::PastaTemporaria(const fs::path& base) {
+  std::string modelo = (base / "lirno-teste-XXXXXX").string();
   if (!::mkdtemp(modelo.data())) throw std::runtime_error("mkdtemp");
   caminho_ = modelo;
 }

@@ -11,6 +11,8 @@ namespace lirno::teste {
 class PastaTemporaria {
  public:
   PastaTemporaria();
+  // Inside `base` instead of the system's temporary folder.
+  explicit PastaTemporaria(const std::filesystem::path& base);
   ~PastaTemporaria();
   PastaTemporaria(const PastaTemporaria&) = delete;
   PastaTemporaria& operator=(const PastaTemporaria&) = delete;

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include <thread>
 
 #include "plataforma/processos.hpp"
+#include "tests/apoio/processo_filho.hpp"
 #include "tests/apoio/temporario.hpp"
 
 namespace lirno::apps {
@@ -311,6 +314,117 @@ TEST_F(Processos, FalhasDeAberturaEMetadados) {
   plataforma::limpar_falhas_processo();
   EXPECT_FALSE(pasta_em_uso(app));
   EXPECT_FALSE(pasta_em_uso(app / "dados.bin"));  // not a folder
+}
+
+// A chain of `n` nested empty folders "d" below `raiz`, made and removed through
+// descriptors: its path is longer than the system lets a single call name.
+class Cadeia {
+ public:
+  Cadeia(const fs::path& raiz, std::size_t n) : raiz_(raiz), n_(n) {
+    fs::create_directories(raiz);
+    int fd = ::open(raiz.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (std::size_t i = 0; i < n && fd >= 0; ++i) {
+      const int sub = ::mkdirat(fd, "d", 0755) == 0
+                          ? ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                          : -1;
+      ::close(fd);
+      fd = sub;
+    }
+    feita_ = fd >= 0;
+    if (fd >= 0) ::close(fd);
+  }
+  ~Cadeia() {
+    int fd = ::open(raiz_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::size_t desceu = 0;
+    for (; desceu < n_ && fd >= 0; ++desceu) {
+      const int sub = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (sub < 0) break;
+      ::close(fd);
+      fd = sub;
+    }
+    for (; desceu > 0 && fd >= 0; --desceu) {
+      const int pai = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      ::close(fd);
+      fd = pai;
+      if (fd >= 0) ::unlinkat(fd, "d", AT_REMOVEDIR);
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  Cadeia(const Cadeia&) = delete;
+  Cadeia& operator=(const Cadeia&) = delete;
+  bool feita() const { return feita_; }
+  // A descriptor of the folder `nivel` levels down (0: the root), or -1.
+  int abrir(std::size_t nivel) const {
+    int fd = ::open(raiz_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (std::size_t i = 0; i < nivel && fd >= 0; ++i) {
+      const int sub = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      ::close(fd);
+      fd = sub;
+    }
+    return fd;
+  }
+
+ private:
+  fs::path raiz_;
+  std::size_t n_;
+  bool feita_ = false;
+};
+
+TEST_F(Processos, ArvoreMaisFundaQueOLimiteContaComoEmUso) {
+  // Making and removing 8,000 folders costs a disk far more than the walk does: a
+  // memory file system holds them where there is one.
+  std::error_code ec;
+  teste::PastaTemporaria memoria(fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm")
+                                                                  : fs::temp_directory_path());
+  constexpr std::size_t kNiveis = 8000;
+  Cadeia funda(memoria / "funda", kNiveis);
+  ASSERT_TRUE(funda.feita());
+  const auto inicio = std::chrono::steady_clock::now();
+  EXPECT_TRUE(pasta_em_uso(memoria / "funda"));
+  EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(1));
+  // The limit is exact: a folder with that many levels below it is walked through, one
+  // more level makes it in use. Those folders are named through a descriptor, since
+  // their paths are longer than a single call can name.
+  const std::size_t limite = plataforma::kProfundidadeMaximaEmUso;
+  for (const auto& [abaixo, em_uso] : {std::pair{limite, false}, std::pair{limite + 1, true}}) {
+    const int fd = funda.abrir(kNiveis - abaixo);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(pasta_em_uso("/proc/self/fd/" + std::to_string(fd)), em_uso) << abaixo;
+    ::close(fd);
+  }
+}
+
+TEST_F(Processos, ProgramaFundoNaArvoreEAchadoComPoucosDescritores) {
+  // Deeper than a walk holding one descriptor per level could go with the descriptors
+  // left to it, and well within the depth limit.
+  constexpr std::size_t profundidade = 200;
+  fs::path fundo = t / "app";
+  for (std::size_t i = 1; i < profundidade; ++i) fundo /= "d";
+  teste::gravar(t / "app" / "d" / "leia.txt", "x");  // other entries on the way
+  const fs::path exe = copiar_ajudante(fundo / "app.exe");
+  EXPECT_FALSE(pasta_em_uso(t / "app"));
+  auto pid = plataforma::iniciar_destacado(exe);
+  ASSERT_TRUE(pid.ok()) << pid.erro().texto();
+  Morto guarda(*pid);
+  ASSERT_TRUE(esperar([&] { return fs::exists(exe.string() + ".relato"); }));
+  EXPECT_TRUE(pasta_em_uso(t / "app"));
+
+  const pid_t filho = teste::em_processo_filho([&] {
+    struct rlimit lim {};
+    if (::getrlimit(RLIMIT_NOFILE, &lim) != 0) return 2;
+    lim.rlim_cur = 32;
+    if (::setrlimit(RLIMIT_NOFILE, &lim) != 0) return 2;
+    return pasta_em_uso(t / "app") ? 1 : 0;
+  });
+  EXPECT_EQ(teste::esperar_filho(filho), 1);
+
+  // The same program reached only through links deep in another tree is not seen.
+  fs::path outra = t / "outra";
+  for (std::size_t i = 1; i < 50; ++i) outra /= "d";
+  fs::create_directories(outra);
+  fs::create_directory_symlink(fundo, outra / "ligacao");
+  fs::create_symlink(exe, outra / "direto.exe");
+  EXPECT_FALSE(pasta_em_uso(t / "outra"));
 }
 
 catalogo::Catalogo catalogo_de_links() {

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -10,7 +11,9 @@
 #include <thread>
 
 #include "plataforma/arquivos.hpp"
+#include "plataforma/bloqueio.hpp"
 #include "plataforma/relogio.hpp"
+#include "tests/apoio/espera_falsa.hpp"
 #include "tests/apoio/processo_filho.hpp"
 #include "tests/apoio/temporario.hpp"
 
@@ -124,12 +127,14 @@ TEST_F(TravaTest, OcupadaEsperaOLimiteEmPausas) {
     teste::gravar(trava, "");
     envelhecer(trava, idade);
     const auto antes = *pf::ultima_escrita_ns(trava);
+    teste::EsperaFalsa espera;
     const auto inicio = Relogio::now();
     auto t = Trava::adquirir(pasta, 300);
     const auto decorrido = ms_desde(inicio);
     ASSERT_FALSE(t.ok());
     EXPECT_EQ(t.erro(), kOcupada);
-    EXPECT_GE(decorrido, 300);
+    EXPECT_EQ(espera.total(), std::chrono::milliseconds(300));
+    EXPECT_EQ(espera.pausas(), 6u);
     EXPECT_LT(decorrido, 1500);
     EXPECT_EQ(*pf::ultima_escrita_ns(trava), antes);
     fs::remove(trava);
@@ -140,12 +145,13 @@ TEST_F(TravaTest, AbandonadaQueNaoSeApagaContaComoOcupada) {
   teste::gravar(trava, "");
   envelhecer(trava, 7200);
   pf::injetar_falha(pf::OpArquivo::Remover, 5, 100000, "trava");
+  teste::EsperaFalsa espera;
   const auto inicio = Relogio::now();
   auto t = Trava::adquirir(pasta, 200);
   const auto decorrido = ms_desde(inicio);
   ASSERT_FALSE(t.ok());
   EXPECT_EQ(t.erro(), kOcupada);
-  EXPECT_GE(decorrido, 200);
+  EXPECT_EQ(espera.total(), std::chrono::milliseconds(200));
   EXPECT_LT(decorrido, 1500);
   EXPECT_LE(pf::falhas_consumidas(), 10u);  // one deletion attempt per pause, no busy loop
 }
@@ -203,27 +209,42 @@ TEST_F(TravaTest, RenovarAtualizaOuCria) {
 // ---- between processes ----
 
 TEST_F(TravaTest, EsperaOOutroProcessoEVeOQueEleSalvou) {
-  teste::Cano sinal;
+  teste::Cano sinal;    // from the holder: it holds the lock, later it has released it
+  teste::Cano termine;  // to the holder: save and release now
   const pid_t filho = teste::em_processo_filho([&] {
     sinal.fechar_leitura();
-    auto t = Trava::adquirir(pasta, 0);
-    if (!t.ok()) return 1;
-    sinal.escrever('x');
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    Estado e;
-    e.ultimo_numero = 77;
-    return salvar_estado(pasta, e).ok() ? 0 : 2;
+    termine.fechar_escrita();
+    {
+      auto t = Trava::adquirir(pasta, 0);
+      if (!t.ok()) return 1;
+      sinal.escrever('x');
+      (void)termine.ler(std::chrono::seconds(10));
+      Estado e;
+      e.ultimo_numero = 77;
+      if (!salvar_estado(pasta, e).ok()) return 2;
+    }
+    sinal.escrever('y');
+    return 0;
   });
   sinal.fechar_escrita();
+  termine.fechar_leitura();
   ASSERT_EQ(sinal.ler(), 'x');
-  const auto inicio = Relogio::now();
+  // The holder works for 1 s of the taker's pauses: the 20th pause tells it to finish and
+  // lasts until it has released the lock, so no pause really sleeps.
+  unsigned pausas = 0;
+  pf::definir_espera([&](std::chrono::milliseconds) {
+    if (++pausas == 20) {
+      termine.escrever('x');
+      (void)sinal.ler();
+    }
+  });
   Estado estado;
   bool recuperado = false;
   auto t = Trava::tomar(pasta, 10000, estado, recuperado);
-  const auto decorrido = ms_desde(inicio);
+  pf::definir_espera({});
   EXPECT_EQ(teste::esperar_filho(filho), 0);
   ASSERT_TRUE(t.ok());
-  EXPECT_GE(decorrido, 800);
+  EXPECT_EQ(pausas, 20u);
   EXPECT_EQ(estado.ultimo_numero, 77u);
 }
 
@@ -259,6 +280,91 @@ TEST_F(TravaTest, DoisProcessosDisputamEAmbosTerminam) {
   EXPECT_FALSE(fs::exists(trava));
 }
 
+TEST_F(TravaTest, GuardaPresaPorOutroProcessoContaComoOcupada) {
+  teste::EsperaFalsa espera;
+  teste::Cano pronto;
+  teste::Cano soltar;
+  // A process stopped while it holds the guard: here one that holds it until told, or
+  // for 3 s at most.
+  const pid_t filho = teste::em_processo_filho([&] {
+    pronto.fechar_leitura();
+    soltar.fechar_escrita();
+    auto guarda = pf::bloquear_arquivo(pasta / "trava.guarda");
+    if (!guarda.ok()) return 1;
+    pronto.escrever('x');
+    (void)soltar.ler(std::chrono::seconds(3));
+    return 0;
+  });
+  pronto.fechar_escrita();
+  soltar.fechar_leitura();
+  ASSERT_EQ(pronto.ler(), 'x');
+  const auto inicio = Relogio::now();
+  auto t = Trava::adquirir(pasta, 200);
+  const auto decorrido = ms_desde(inicio);
+  soltar.escrever('x');
+  EXPECT_EQ(teste::esperar_filho(filho), 0);
+  ASSERT_FALSE(t.ok());
+  EXPECT_EQ(t.erro(), kOcupada);
+  // The limit is counted in pauses, and the attempts themselves never block.
+  EXPECT_EQ(espera.pausas(), 4u);
+  EXPECT_EQ(espera.total(), std::chrono::milliseconds(200));
+  EXPECT_LT(decorrido, 200);
+  EXPECT_FALSE(fs::exists(trava));
+  EXPECT_TRUE(Trava::adquirir(pasta, 0).ok());  // the guard is free again
+}
+
+TEST_F(TravaTest, DonoVivoERespeitadoEDonoMortoQuebraNaHora) {
+  teste::EsperaFalsa espera;
+  teste::Cano pronto;
+  teste::Cano fim;
+  const pid_t filho = teste::em_processo_filho([&] {
+    pronto.fechar_leitura();
+    fim.fechar_escrita();
+    auto t = Trava::adquirir(pasta, 0);
+    if (!t.ok()) return 1;
+    renovar_trava(pasta);  // a renewal keeps the holder's claim on the file
+    pronto.escrever('x');
+    (void)fim.ler(std::chrono::seconds(10));  // killed long before, unless the test fails
+    return 0;
+  });
+  pronto.fechar_escrita();
+  fim.fechar_leitura();
+  ASSERT_EQ(pronto.ler(), 'x');
+
+  // A live holder is respected even past the age of an abandoned lock: it is known to
+  // run, and breaking its lock would make two holders.
+  envelhecer(trava, 7200);
+  auto ocupada = Trava::adquirir(pasta, 200);
+  ASSERT_FALSE(ocupada.ok());
+  EXPECT_EQ(ocupada.erro(), kOcupada);
+  EXPECT_EQ(espera.pausas(), 4u);
+  envelhecer(trava, 10);
+  EXPECT_FALSE(Trava::adquirir(pasta, 0).ok());
+
+  // Killed while holding: its file stays behind, and the next take breaks it at once,
+  // without a pause.
+  ASSERT_EQ(::kill(filho, SIGKILL), 0);
+  EXPECT_EQ(teste::esperar_filho(filho), -1);
+  ASSERT_TRUE(fs::exists(trava));
+  const unsigned pausas_antes = espera.pausas();
+  auto t = Trava::adquirir(pasta, 0);
+  ASSERT_TRUE(t.ok()) << t.erro().texto;
+  EXPECT_EQ(espera.pausas(), pausas_antes);
+  // And the new holder is respected in its turn.
+  EXPECT_FALSE(Trava::adquirir(pasta, 0).ok());
+}
+
+TEST_F(TravaTest, SoltarQueNaoApagaNaoPrendeAProxima) {
+  {
+    auto t = Trava::adquirir(pasta, 0);
+    ASSERT_TRUE(t.ok());
+    pf::injetar_falha(pf::OpArquivo::Remover, 5, 1, "trava");
+  }
+  // The release could not delete the file, but its holder let go of it.
+  ASSERT_TRUE(fs::exists(trava));
+  EXPECT_TRUE(Trava::adquirir(pasta, 0).ok());
+}
+
 TEST_F(TravaTest, QuebraSimultaneaDeTravaAbandonadaDaUmDonoSo) {
   constexpr int kRodadas = 50;
   constexpr int kProcessos = 8;
@@ -267,24 +373,30 @@ TEST_F(TravaTest, QuebraSimultaneaDeTravaAbandonadaDaUmDonoSo) {
     envelhecer(trava, 4000);
     teste::Cano largada;
     teste::Cano resultado;
+    teste::Cano saida;
     pid_t filhos[kProcessos];
     for (pid_t& f : filhos) {
       f = teste::em_processo_filho([&] {
         largada.fechar_escrita();
         resultado.fechar_leitura();
+        saida.fechar_escrita();
         (void)largada.ler();  // every child starts when the parent closes the gate
         auto t = Trava::adquirir(pasta, 0);
         resultado.escrever(t.ok() ? 'T' : 'n');
-        // Never released: a late child must still find it held.
+        // Never released: a late child must still find it held, so the holder lives
+        // until every child has answered (a holder that ended would be broken at once).
         if (t.ok()) new Trava(std::move(*t));
+        (void)saida.ler();
         return 0;
       });
     }
     largada.fechar_leitura();
     resultado.fechar_escrita();
+    saida.fechar_leitura();
     largada.fechar_escrita();
     int donos = 0;
     for (int i = 0; i < kProcessos; ++i) donos += resultado.ler() == 'T';
+    saida.fechar_escrita();
     for (pid_t f : filhos) EXPECT_EQ(teste::esperar_filho(f), 0);
     ASSERT_EQ(donos, 1) << "rodada " << rodada;
     EXPECT_TRUE(fs::exists(trava));

@@ -5,6 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "plataforma/bloqueio.hpp"
+#include "plataforma/codigos_windows.hpp"
+#include "tests/apoio/espera_falsa.hpp"
+#include "tests/apoio/processo_filho.hpp"
 #include "tests/apoio/temporario.hpp"
 
 namespace lirno::plataforma {
@@ -161,6 +165,64 @@ TEST(Registro, ColmeiaDanificadaERecusadaNaoMalLida) {
         << conteudo;
     EXPECT_EQ(teste::ler(t / "registro" / "HKCU.json"), conteudo);
   }
+}
+
+}  // namespace
+}  // namespace lirno::plataforma
+
+namespace lirno::plataforma {
+namespace {
+
+// A process stopped while it holds a hive's lock: each call waits out the fixed limit in
+// pauses (here added up, not slept) and fails with the lock violation. A shared hold
+// lets readers through.
+TEST(Registro, ColmeiaPresaPorOutroProcessoFalhaNoLimite) {
+  teste::PastaTemporaria t;
+  Registro reg(t / "registro");
+  ASSERT_TRUE(reg.escrever_valor(Colmeia::HKCU, "Software\\A", "v", ValorRegistro::dword(1)).ok());
+  const std::string antes = teste::ler(t / "registro" / "HKCU.json");
+  teste::EsperaFalsa espera;
+  for (ModoBloqueio modo : {ModoBloqueio::Exclusivo, ModoBloqueio::Compartilhado}) {
+    const bool exclusivo = modo == ModoBloqueio::Exclusivo;
+    teste::Cano pronto;
+    teste::Cano soltar;
+    const pid_t filho = teste::em_processo_filho([&] {
+      pronto.fechar_leitura();
+      soltar.fechar_escrita();
+      auto b = tentar_bloquear_arquivo(t / "registro" / "HKCU.trava", modo);
+      if (!b.ok()) return 1;
+      pronto.escrever('x');
+      (void)soltar.ler(std::chrono::seconds(3));  // held until told, 3 s at most
+      return 0;
+    });
+    pronto.fechar_escrita();
+    soltar.fechar_leitura();
+    ASSERT_EQ(pronto.ler(), 'x');
+
+    const auto pausado = espera.total();
+    auto escrita = reg.escrever_valor(Colmeia::HKCU, "Software\\A", "w", ValorRegistro::dword(2));
+    ASSERT_FALSE(escrita.ok()) << exclusivo;
+    EXPECT_EQ(escrita.erro().codigo_windows, codigo::kTrechoBloqueado);
+    EXPECT_TRUE(escrita.erro().texto().ends_with("(os error 33)")) << escrita.erro().texto();
+    EXPECT_EQ(espera.total() - pausado, kEsperaColmeia) << exclusivo;
+
+    const auto pausado_leitura = espera.total();
+    auto leitura = reg.ler_valor(Colmeia::HKCU, "Software\\A", "v");
+    EXPECT_EQ(leitura.ok(), !exclusivo);
+    if (exclusivo) {
+      EXPECT_EQ(leitura.erro().codigo_windows, codigo::kTrechoBloqueado);
+      EXPECT_EQ(espera.total() - pausado_leitura, kEsperaColmeia);
+    } else {
+      EXPECT_EQ(leitura->numero, 1u);
+      EXPECT_EQ(espera.total(), pausado_leitura);  // a reader never waits for a reader
+    }
+    soltar.escrever('x');
+    EXPECT_EQ(teste::esperar_filho(filho), 0);
+    EXPECT_EQ(teste::ler(t / "registro" / "HKCU.json"), antes);
+  }
+  const auto pausado = espera.total();
+  EXPECT_TRUE(reg.escrever_valor(Colmeia::HKCU, "Software\\A", "w", ValorRegistro::dword(2)).ok());
+  EXPECT_EQ(espera.total(), pausado);
 }
 
 }  // namespace
