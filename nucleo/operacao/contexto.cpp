@@ -1,6 +1,8 @@
 // Opening an operation's context and the steps every operation shares.
 #include "nucleo/operacao/contexto.hpp"
 
+#include <array>
+
 #include "nucleo/base/texto.hpp"
 #include "nucleo/base/utilidades.hpp"
 #include "plataforma/arquivos.hpp"
@@ -47,28 +49,74 @@ Resultado<ContextoOperacao> abrir_contexto(Configuracao configuracao,
   return ctx;
 }
 
-Resultado<Situacao> carregar_catalogo_salvo(ContextoOperacao& ctx) {
-  auto ler = [&](const char* sufixo) {
-    return plataforma::ler_arquivo(caminho_catalogo_salvo(ctx.ambiente(), sufixo));
-  };
+namespace {
+
+// The four files of one saved set as read (in the order of kSufixosCatalogo); a file
+// that cannot be read is absent.
+using ArquivosDoCatalogo = std::array<std::optional<std::string>, kSufixosCatalogo.size()>;
+
+ArquivosDoCatalogo ler_arquivos(const Ambiente& a, NomesDoCatalogo nomes) {
+  ArquivosDoCatalogo arquivos;
+  for (std::size_t i = 0; i < kSufixosCatalogo.size(); ++i) {
+    const fs::path caminho = nomes == NomesDoCatalogo::EmVigor
+                                 ? caminho_catalogo_salvo(a, kSufixosCatalogo[i])
+                                 : caminho_catalogo_pendente(a, kSufixosCatalogo[i]);
+    if (auto r = plataforma::ler_arquivo(caminho); r.ok()) arquivos[i] = std::move(*r);
+  }
+  return arquivos;
+}
+
+Resultado<catalogo::CatalogoConferido> conferir_arquivos(catalogo::ContextoCatalogo& cc,
+                                                         const ArquivosDoCatalogo& a) {
   // The signature files are text: bytes that are not UTF-8 count as unreadable.
-  auto ler_texto = [&](const char* sufixo) -> std::optional<std::string> {
-    auto r = ler(sufixo);
-    if (!r.ok() || !utf8_valido(*r)) return std::nullopt;
-    return std::move(*r);
-  };
-  auto texto = ler("");
-  auto assinatura = ler_texto(".minisig");
-  if (!texto.ok() || !assinatura) return Erro(TipoErro::Rede, "sem catálogo guardado");
-  auto cert = ler(".cert");
-  auto cert_assinatura = ler_texto(".cert.minisig");
+  auto texto = [&](std::size_t i) { return a[i] && utf8_valido(*a[i]); };
+  if (!a[0] || !texto(1)) return Erro(TipoErro::Rede, "sem catálogo guardado");
   std::optional<std::pair<std::string_view, std::string_view>> certificado;
-  if (cert.ok() && cert_assinatura) certificado.emplace(*cert, *cert_assinatura);
+  if (a[2] && texto(3)) certificado.emplace(*a[2], *a[3]);
+  return catalogo::conferir_catalogo(cc, *a[0], *a[1], certificado, true);
+}
+
+}  // namespace
+
+Resultado<CatalogoSalvo> conferir_catalogo_salvo(const Ambiente& a,
+                                                 catalogo::ContextoCatalogo& cc) {
+  const ArquivosDoCatalogo em_vigor = ler_arquivos(a, NomesDoCatalogo::EmVigor);
+  auto conferido = conferir_arquivos(cc, em_vigor);
+  if (conferido.ok()) return CatalogoSalvo{std::move(*conferido), NomesDoCatalogo::EmVigor};
+
+  // An acceptance stopped while it moved its files into place: each incoming file that
+  // is still there stands over the in-force file it was about to replace. That set
+  // counts only once the state records its catalog; before that, the acceptance had
+  // not happened.
+  ArquivosDoCatalogo sobrepostos = ler_arquivos(a, NomesDoCatalogo::Pendentes);
+  bool algum_pendente = false;
+  for (std::size_t i = 0; i < sobrepostos.size(); ++i) {
+    if (sobrepostos[i]) {
+      algum_pendente = true;
+    } else {
+      sobrepostos[i] = em_vigor[i];
+    }
+  }
+  if (!algum_pendente || !sobrepostos[0] || cc.catalogo_sha256.empty() ||
+      calcular_sha256(*sobrepostos[0]) != cc.catalogo_sha256)
+    return std::move(conferido).erro();
+  // A refusal here must not replace the ignored keys of the in-force set's refusal.
+  std::vector<std::string> campos;
+  catalogo::ContextoCatalogo cc_pendente{
+      cc.configuracao,   cc.adotaveis,         cc.ultimo_numero, cc.catalogo_sha256,
+      cc.relogio_ancora, cc.ultima_serie_cert, cc.relogio_fixo,  campos};
+  auto pendente = conferir_arquivos(cc_pendente, sobrepostos);
+  if (!pendente.ok()) return std::move(conferido).erro();
+  cc.campos_ignorados = std::move(campos);
+  return CatalogoSalvo{std::move(*pendente), NomesDoCatalogo::Pendentes};
+}
+
+Resultado<Situacao> carregar_catalogo_salvo(ContextoOperacao& ctx) {
   auto cc = ctx.para_conferencia();
-  auto conferido = catalogo::conferir_catalogo(cc, *texto, *assinatura, certificado, true);
-  if (!conferido.ok()) return std::move(conferido).erro();
-  const Situacao s = conferido->situacao;
-  ctx.por_em_vigor(std::move(*conferido));
+  auto salvo = conferir_catalogo_salvo(ctx.ambiente(), cc);
+  if (!salvo.ok()) return std::move(salvo).erro();
+  const Situacao s = salvo->conferido.situacao;
+  ctx.por_em_vigor(std::move(salvo->conferido));
   return s;
 }
 

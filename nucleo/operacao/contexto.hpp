@@ -1,6 +1,7 @@
 // The working record of one service operation and the steps every operation shares.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -56,6 +57,20 @@ struct ContextoOperacao {
 
 Resultado<ContextoOperacao> abrir_contexto(Configuracao configuracao,
                                            const RecursosOperacao& recursos);
+// Which names a saved catalog was read from: its own, or those of an acceptance cut
+// short after it saved the state (the incoming files, each over its own name).
+enum class NomesDoCatalogo : std::uint8_t { EmVigor, Pendentes };
+struct CatalogoSalvo {
+  catalogo::CatalogoConferido conferido;
+  NomesDoCatalogo nomes = NomesDoCatalogo::EmVigor;
+};
+// Reads and checks the saved catalog against the state in `cc`, with the certificate's
+// clock rule skipped. The files under their own names come first; when they fail, an
+// incoming set left by an interrupted acceptance is taken, but only when the state
+// records its catalog (the state is saved before any file under those names changes).
+// Changes nothing but `cc.campos_ignorados`.
+Resultado<CatalogoSalvo> conferir_catalogo_salvo(const Ambiente& ambiente,
+                                                 catalogo::ContextoCatalogo& cc);
 Resultado<catalogo::Situacao> carregar_catalogo_salvo(ContextoOperacao& ctx);
 std::optional<catalogo::Situacao> situacao_do_catalogo(const ContextoOperacao& ctx);
 bool launcher_abaixo_do_minimo(const ContextoOperacao& ctx);

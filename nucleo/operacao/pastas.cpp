@@ -21,6 +21,12 @@ fs::path caminho_catalogo_salvo(const Ambiente& a, std::string_view sufixo) {
   return p;
 }
 
+fs::path caminho_catalogo_pendente(const Ambiente& a, std::string_view sufixo) {
+  fs::path p = pasta_estado(a) / "catalogo-pendente.json";
+  p += std::string(sufixo);
+  return p;
+}
+
 std::string executavel_do_pacote(std::string_view plataforma, const catalogo::App& app) {
   if (auto it = app.plataformas.find(std::string(plataforma));
       it != app.plataformas.end() && it->second.executavel)

@@ -1,4 +1,27 @@
 // Fetching, accepting and saving the signed catalog, and the report of the last fetch.
+//
+// Accepting switches the saved catalog without ever leaving none. The saved set is up to
+// four files (catalog, signature, certificate, certificate signature), and "estado.json"
+// holds the anti-rollback values that the set must pass on every load; no single rename
+// changes all of them. Written one after another, a crash or a full disk between them
+// left a catalog and a signature that do not match, or a state one catalog behind the
+// files, which let the older catalog be accepted once more. So an acceptance:
+//   1. finishes or drops what an interrupted acceptance left under the incoming names;
+//   2. writes the new set durably under the incoming names ("catalogo-pendente.json"
+//      and companions); the files in force are untouched and still pass against the
+//      state on disk;
+//   3. saves the raised state: this is the moment the catalog is accepted. The older
+//      files in force now fail the re-check, and the loader goes on to the incoming
+//      files, each over the in-force file it replaces, as the state records their digest;
+//   4. renames the incoming files over their own names, the catalog last (while the old
+//      catalog keeps its name, the in-force names fail the re-check, so the loader never
+//      settles on a mix), then deletes a certificate pair that a catalog signed by a root
+//      key no longer uses (the root path never looks at it). However far this got, the
+//      incoming files still there stand over the in-force ones: the loader reads the new
+//      set.
+// A failure before step 3 leaves the previous catalog in force (and the context's state
+// as on disk, so the re-check still accepts it); a failure in step 4 is finished by the
+// next acceptance.
 #include "nucleo/servico/atualizacao_catalogo.hpp"
 
 #include "nucleo/base/texto.hpp"
@@ -8,6 +31,7 @@
 #include "nucleo/operacao/trava.hpp"
 #include "nucleo/rede/download.hpp"
 #include "plataforma/arquivos.hpp"
+#include "plataforma/codigos_windows.hpp"
 
 namespace lirno::servico {
 
@@ -20,6 +44,58 @@ namespace {
 
 std::string_view como_texto(const std::vector<std::uint8_t>& b) {
   return {reinterpret_cast<const char*>(b.data()), b.size()};
+}
+
+bool ausente(const plataforma::ResultadoSo<void>& r) {
+  return !r.ok() && r.erro().codigo_windows == plataforma::codigo::kArquivoNaoEncontrado;
+}
+
+// Removes whatever incoming files are there.
+Resultado<void> descartar_pendentes(const Ambiente& a) {
+  for (std::string_view sufixo : kSufixosCatalogo) {
+    auto r = plataforma::remover_arquivo(caminho_catalogo_pendente(a, sufixo));
+    if (!r.ok() && !ausente(r)) return erro_de_io(r.erro());
+  }
+  return {};
+}
+
+// Step 4 of the switch: the incoming files over their own names, the catalog last; then
+// the in-force certificate pair goes when the new set has none. Files already moved
+// (absent under the incoming names) are skipped, so this also finishes an interrupted
+// switch.
+Resultado<void> por_pendentes_no_lugar(const Ambiente& a, bool com_certificado) {
+  for (std::string_view sufixo : {".cert", ".cert.minisig", ".minisig", ""}) {
+    auto r = renomear_com_espera(caminho_catalogo_pendente(a, sufixo),
+                                 caminho_catalogo_salvo(a, sufixo));
+    if (!r.ok() && !ausente(r)) return erro_de_io(r.erro());
+  }
+  if (!com_certificado) {
+    (void)plataforma::remover_arquivo(caminho_catalogo_salvo(a, ".cert"));
+    (void)plataforma::remover_arquivo(caminho_catalogo_salvo(a, ".cert.minisig"));
+  }
+  if (auto r = plataforma::descarregar_pasta(pasta_estado(a)); !r.ok()) return erro_de_io(r.erro());
+  return {};
+}
+
+// Step 1 of the switch, under the lock and with the state just read from disk: incoming
+// files whose set the state records are moved into place; any others never became the
+// catalog in force and are dropped.
+Resultado<void> concluir_troca_interrompida(ContextoOperacao& ctx) {
+  const Ambiente& a = ctx.ambiente();
+  bool algum = false;
+  for (std::string_view sufixo : kSufixosCatalogo)
+    algum = algum || plataforma::tipo_da_entrada(caminho_catalogo_pendente(a, sufixo)).ok();
+  if (!algum) return {};
+  // The check must not touch the ignored keys of the catalog being accepted.
+  std::vector<std::string> campos;
+  const Estado& e = ctx.estado;
+  catalogo::ContextoCatalogo cc{
+      ctx.configuracao, ctx.adotaveis,       e.ultimo_numero, e.catalogo_sha256,
+      e.relogio_ancora, e.ultima_serie_cert, a.relogio_fixo,  campos};
+  auto salvo = conferir_catalogo_salvo(a, cc);
+  if (salvo.ok() && salvo->nomes == NomesDoCatalogo::Pendentes)
+    return por_pendentes_no_lugar(a, salvo->conferido.serie_certificado.has_value());
+  return descartar_pendentes(a);
 }
 
 }  // namespace
@@ -65,7 +141,9 @@ Resultado<Situacao> aceitar_catalogo(
     return situacao;
   }
 
-  Estado& e = ctx.estado;
+  // Raised in a copy: until it is saved, the context keeps the values on disk, against
+  // which the previous catalog still passes.
+  Estado e = ctx.estado;
   const catalogo::Catalogo& cat = conferido->catalogo;
   e.ultimo_numero = std::max(e.ultimo_numero, cat.numero);
   e.catalogo_sha256 = calcular_sha256(texto);
@@ -73,25 +151,28 @@ Resultado<Situacao> aceitar_catalogo(
   if (conferido->serie_certificado)
     e.ultima_serie_cert = std::max(e.ultima_serie_cert, *conferido->serie_certificado);
 
-  if (auto r = escrever_atomico(caminho_catalogo_salvo(ctx.ambiente(), ""), texto); !r.ok())
-    return std::move(r).erro();
-  if (auto r = escrever_atomico(caminho_catalogo_salvo(ctx.ambiente(), ".minisig"), assinatura);
-      !r.ok())
-    return std::move(r).erro();
-  if (conferido->serie_certificado && certificado) {
-    if (auto r =
-            escrever_atomico(caminho_catalogo_salvo(ctx.ambiente(), ".cert"), certificado->first);
-        !r.ok())
-      return std::move(r).erro();
-    if (auto r = escrever_atomico(caminho_catalogo_salvo(ctx.ambiente(), ".cert.minisig"),
-                                  certificado->second);
-        !r.ok())
-      return std::move(r).erro();
-  } else {
-    (void)plataforma::remover_arquivo(caminho_catalogo_salvo(ctx.ambiente(), ".cert"));
-    (void)plataforma::remover_arquivo(caminho_catalogo_salvo(ctx.ambiente(), ".cert.minisig"));
+  const Ambiente& a = ctx.ambiente();
+  if (auto r = concluir_troca_interrompida(ctx); !r.ok()) return std::move(r).erro();
+  const bool com_certificado = conferido->serie_certificado && certificado;
+  std::vector<std::pair<std::string_view, std::string_view>> arquivos = {{"", texto},
+                                                                         {".minisig", assinatura}};
+  if (com_certificado) {
+    arquivos.emplace_back(".cert", certificado->first);
+    arquivos.emplace_back(".cert.minisig", certificado->second);
   }
+  for (const auto& [sufixo, bytes] : arquivos) {
+    if (auto r = escrever_atomico(caminho_catalogo_pendente(a, sufixo), bytes); !r.ok()) {
+      (void)descartar_pendentes(a);
+      return std::move(r).erro();
+    }
+  }
+  // The incoming files stay when this fails: the state may have reached the disk
+  // before the folder flush failed, and then they are the catalog in force.
   if (auto r = salvar_estado(estado_dir, e); !r.ok()) return std::move(r).erro();
+  ctx.estado = std::move(e);
+  // Accepted: the loader reads the new set from here on, whatever the renames do; a
+  // failure among them is finished by the next acceptance.
+  (void)por_pendentes_no_lugar(a, com_certificado);
   ctx.por_em_vigor(std::move(*conferido));
   return situacao;
 }

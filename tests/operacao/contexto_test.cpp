@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include "nucleo/base/utilidades.hpp"
 #include "plataforma/arquivos.hpp"
 #include "tests/apoio/servico_teste.hpp"
 
 namespace lirno::operacao {
 namespace {
 
+namespace fs = std::filesystem;
 using teste::Json;
 using teste::kDia;
 using teste::kEmitido;
@@ -120,6 +122,75 @@ TEST(Contexto, EstadoIlegivelNaoViraEstadoVazio) {
   ASSERT_FALSE(v.ok());
   EXPECT_EQ(v.erro().codigo, "arquivo-em-uso");
   EXPECT_EQ(t.ler_estado("estado.json"), antes);
+}
+
+// An acceptance stopped after saving the state, with `movidos` (a bit per file: catalog,
+// signature, certificate, its signature) already under their own names and the others
+// still under the incoming names, in any combination a power cut could keep.
+TEST(Contexto, CatalogoComTrocaInterrompida) {
+  const std::vector<std::string> sufixos = {"", ".minisig", ".cert", ".cert.minisig"};
+  struct CasoTroca {
+    const char* nome;
+    bool novo_delegado;
+    bool estado_gravado;  // the state records the new catalog
+    unsigned movidos;
+    std::uint64_t esperado;  // 0: no catalog
+    bool catalogo_em_vigor_perdido = false;
+  };
+  std::vector<CasoTroca> casos;
+  for (unsigned m = 0; m < 16; ++m) casos.push_back({"delegado", true, true, m, 11});
+  for (unsigned m : {0u, 3u}) casos.push_back({"pela raiz sobre delegado", false, true, m, 11});
+  casos.push_back({"estado ainda sem o novo", true, false, 0, 10});
+  casos.push_back({"estado ainda sem o novo, pela raiz", false, false, 0, 10});
+  // An incoming set the state does not record is never taken, not even for want of another.
+  casos.push_back({"estado sem o novo e catalogo em vigor perdido", true, false, 0, 0, true});
+  teste::ServicoDeTeste t;
+  t.servir(
+      teste::assinado_por_delegacao(teste::catalogo_de_teste(10), teste::certificado_de_teste(3)));
+  // One case; an assertion that fails ends only its case.
+  auto conferir = [&](const CasoTroca& c) {
+    fs::remove_all(t.pasta_estado());
+    ASSERT_EQ(t.servico().visao(true)->status, "valido");
+    const Json cat = teste::catalogo_de_teste(11, kEmitido + 60);
+    const teste::CatalogoAssinado novo =
+        c.novo_delegado ? teste::assinado_por_delegacao(cat, teste::certificado_de_teste(4))
+                        : teste::assinado_pela_raiz(cat);
+    const std::vector<std::optional<std::string>> arquivos = {
+        novo.catalogo, novo.assinatura, novo.certificado, novo.assinatura_certificado};
+    for (std::size_t i = 0; i < sufixos.size(); ++i) {
+      if (!arquivos[i]) continue;
+      const bool movido = c.movidos & (1u << i);
+      teste::gravar(t.pasta_estado() /
+                        ((movido ? "catalogo-ultimo.json" : "catalogo-pendente.json") + sufixos[i]),
+                    *arquivos[i]);
+    }
+    if (c.catalogo_em_vigor_perdido) fs::remove(t.pasta_estado() / "catalogo-ultimo.json");
+    if (c.estado_gravado) {
+      bool recuperado = false;
+      auto e = carregar_estado(t.pasta_estado(), recuperado);
+      ASSERT_TRUE(e.ok());
+      e->ultimo_numero = 11;
+      e->catalogo_sha256 = calcular_sha256(novo.catalogo);
+      e->relogio_ancora = kEmitido + 60;
+      if (c.novo_delegado) e->ultima_serie_cert = 4;
+      ASSERT_TRUE(salvar_estado(t.pasta_estado(), *e).ok());
+    }
+    auto ctx = abrir_contexto(t.configuracao(), t.servico().recursos());
+    ASSERT_TRUE(ctx.ok());
+    auto r = carregar_catalogo_salvo(*ctx);
+    if (!c.esperado) {
+      EXPECT_FALSE(r.ok());
+      EXPECT_FALSE(ctx->catalogo.has_value());
+      return;
+    }
+    ASSERT_TRUE(r.ok()) << texto_de_exibicao(r.erro());
+    EXPECT_EQ(ctx->catalogo->numero, c.esperado);
+    EXPECT_EQ(ctx->delegado, c.esperado == 10 || c.novo_delegado);
+  };
+  for (const CasoTroca& c : casos) {
+    SCOPED_TRACE(std::string(c.nome) + " movidos " + std::to_string(c.movidos));
+    conferir(c);
+  }
 }
 
 }  // namespace

@@ -1,8 +1,16 @@
 // Tests: catalog refresh end to end and its report.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <map>
+#include <random>
+#include <thread>
+
 #include "nucleo/base/utilidades.hpp"
 #include "nucleo/operacao/estado.hpp"
+#include "nucleo/servico/atualizacao_catalogo.hpp"
+#include "plataforma/arquivos.hpp"
+#include "tests/apoio/processo_filho.hpp"
 #include "tests/apoio/servico_teste.hpp"
 
 namespace lirno::servico {
@@ -253,6 +261,271 @@ TEST(AtualizacaoCatalogo, EnderecoForaDosHosts) {
   EXPECT_EQ(v->erro_lista, "endereco-recusado");
   EXPECT_EQ(v->status, "sem-lista");
   EXPECT_EQ(t.servidor().pedidos(), 0u);
+}
+
+// ---- a saved catalog that is whole whenever the process stops ----
+
+namespace pf = plataforma;
+
+// The sets accepted in turn: every third one signed by the root key, the others through
+// certificates of rising serials, so that certificate files come, change and go.
+teste::CatalogoAssinado conjunto_numero(std::uint64_t n) {
+  const Json cat = teste::catalogo_de_teste(n, kEmitido + n);
+  if (n % 3 == 0) return teste::assinado_pela_raiz(cat);
+  return teste::assinado_por_delegacao(
+      cat, teste::certificado_de_teste(n, kEmitido - kDia, kEmitido + 60 * kDia, 1, 10000));
+}
+
+Resultado<catalogo::Situacao> aceitar(teste::ServicoDeTeste& t, const teste::CatalogoAssinado& a,
+                                      std::optional<ContextoOperacao>* contexto = nullptr) {
+  auto ctx = abrir_contexto(t.configuracao(), t.servico().recursos());
+  if (!ctx.ok()) return std::move(ctx).erro();
+  std::optional<std::pair<std::string_view, std::string_view>> certificado;
+  if (a.certificado) certificado.emplace(*a.certificado, *a.assinatura_certificado);
+  auto r = aceitar_catalogo(*ctx, a.catalogo, a.assinatura, certificado);
+  if (contexto) contexto->emplace(std::move(*ctx));
+  return r;
+}
+
+// What the next start finds, checked against the state then on disk: empty when the
+// saved catalog loads and is exactly the one the state records (never an older one that
+// the state refuses, never a newer one that the state does not hold yet and that an
+// older catalog could still replace), else what is wrong.
+std::string conferir_inicio(teste::ServicoDeTeste& t, std::uint64_t esperado = 0) {
+  auto ctx = abrir_contexto(t.configuracao(), t.servico().recursos());
+  if (!ctx.ok()) return "context: " + texto_de_exibicao(ctx.erro());
+  auto r = carregar_catalogo_salvo(*ctx);
+  if (!r.ok()) return "no saved catalog: " + texto_de_exibicao(r.erro());
+  const std::uint64_t n = ctx->catalogo->numero;
+  const Estado& e = ctx->estado;
+  if (n != e.ultimo_numero)
+    return "loaded " + std::to_string(n) + ", state holds " + std::to_string(e.ultimo_numero);
+  if (e.catalogo_sha256 != calcular_sha256(conjunto_numero(n).catalogo))
+    return "the state's digest is not that of catalog " + std::to_string(n);
+  if (ctx->delegado != (n % 3 != 0))
+    return "catalog " + std::to_string(n) + " with the wrong signer";
+  if (esperado && n != esperado)
+    return "loaded " + std::to_string(n) + " instead of " + std::to_string(esperado);
+  return {};
+}
+
+std::vector<std::string> arquivos_pendentes(const teste::ServicoDeTeste& t) {
+  std::vector<std::string> nomes;
+  for (const auto& e : fs::directory_iterator(t.pasta_estado()))
+    if (e.path().filename().string().starts_with("catalogo-pendente")) nomes.push_back(e.path());
+  return nomes;
+}
+
+// The in-force names hold exactly set `n`.
+void esperar_conjunto_no_lugar(const teste::ServicoDeTeste& t, std::uint64_t n) {
+  const teste::CatalogoAssinado a = conjunto_numero(n);
+  EXPECT_EQ(t.ler_estado("catalogo-ultimo.json"), a.catalogo);
+  EXPECT_EQ(t.ler_estado("catalogo-ultimo.json.minisig"), a.assinatura);
+  if (a.certificado) {
+    EXPECT_EQ(t.ler_estado("catalogo-ultimo.json.cert"), *a.certificado);
+    EXPECT_EQ(t.ler_estado("catalogo-ultimo.json.cert.minisig"), *a.assinatura_certificado);
+  } else {
+    EXPECT_FALSE(fs::exists(t.pasta_estado() / "catalogo-ultimo.json.cert"));
+    EXPECT_FALSE(fs::exists(t.pasta_estado() / "catalogo-ultimo.json.cert.minisig"));
+  }
+  EXPECT_EQ(arquivos_pendentes(t), std::vector<std::string>{});
+}
+
+TEST(AceitacaoInterrompida, ProcessoMortoNuncaDeixaConjuntoMisturadoNemAntigo) {
+  teste::ServicoDeTeste t;
+  std::map<std::uint64_t, teste::CatalogoAssinado> conjuntos;
+  auto conjunto = [&](std::uint64_t n) -> const teste::CatalogoAssinado& {
+    auto it = conjuntos.find(n);
+    if (it == conjuntos.end()) it = conjuntos.emplace(n, conjunto_numero(n)).first;
+    return it->second;
+  };
+  // How long one acceptance takes here (the first one warms up), for a first guess.
+  ASSERT_TRUE(aceitar(t, conjunto(10)).ok());
+  std::chrono::nanoseconds mais_longa{0};
+  for (std::uint64_t n = 11; n <= 12; ++n) {
+    const auto inicio = std::chrono::steady_clock::now();
+    ASSERT_TRUE(aceitar(t, conjunto(n)).ok());
+    mais_longa =
+        std::max<std::chrono::nanoseconds>(mais_longa, std::chrono::steady_clock::now() - inicio);
+  }
+  // The kill comes after a random pause of up to `janela`, which adapts so that about
+  // half the kills land before the child's first acceptance saved the state and half
+  // after, whatever the machine's speed.
+  double janela_us = std::clamp<double>(
+      static_cast<double>(
+          std::chrono::duration_cast<std::chrono::microseconds>(mais_longa).count() * 2),
+      100, 50000);
+  std::mt19937 aleatorio(20240609);
+  std::uniform_real_distribution<double> fracao(0, 1);
+
+  // A few hundred kills, fewer where the disk makes each acceptance slow, so that the
+  // test stays within a few seconds.
+  constexpr int kVezes = 300;
+  constexpr int kVezesMinimas = 100;
+  const auto prazo = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  constexpr std::uint64_t kPorVez = 3;
+  std::uint64_t ultimo = 12;
+  int vezes = 0;
+  int no_meio = 0;  // kills that left incoming files behind
+  int avancos = 0;  // rounds after which the state held a newer catalog
+  int ruins = 0;
+  for (; vezes < kVezes; ++vezes) {
+    if (vezes >= kVezesMinimas && std::chrono::steady_clock::now() > prazo) break;
+    for (std::uint64_t n = ultimo + 1; n <= ultimo + kPorVez; ++n) (void)conjunto(n);
+    teste::Cano comecou;
+    const pid_t filho = teste::em_processo_filho([&] {
+      comecou.fechar_leitura();
+      comecou.escrever('c');
+      // Newer sets, then the last one again and again (the same bytes pass again) until
+      // the kill.
+      for (std::uint64_t n = ultimo + 1;; n = std::min(n + 1, ultimo + kPorVez))
+        if (!aceitar(t, conjuntos.at(n)).ok()) return 1;
+    });
+    comecou.fechar_escrita();
+    ASSERT_EQ(comecou.ler(), 'c');
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(static_cast<std::int64_t>(fracao(aleatorio) * janela_us)));
+    ::kill(filho, SIGKILL);
+    const int codigo = teste::esperar_filho(filho);
+    ASSERT_EQ(codigo, -1) << "vez " << vezes << ": an acceptance after an interrupted one failed";
+    // The killed holder's lock; breaking such a lock is the lock's own business.
+    fs::remove(t.pasta_estado() / "trava");
+    no_meio += !arquivos_pendentes(t).empty();
+    const std::string falha = conferir_inicio(t);
+    if (!falha.empty() && ++ruins <= 5) ADD_FAILURE() << "vez " << vezes << ": " << falha;
+    bool recuperado = false;
+    auto e = carregar_estado(t.pasta_estado(), recuperado);
+    ASSERT_TRUE(e.ok());
+    const bool avancou = e->ultimo_numero > ultimo;
+    avancos += avancou;
+    janela_us = std::clamp(janela_us * (avancou ? 0.9 : 1.1), 100.0, 50000.0);
+    ultimo = e->ultimo_numero;
+  }
+  EXPECT_EQ(ruins, 0) << "of " << vezes << " kills";
+  // Some kills landed in the middle of a switch, and acceptances went on after
+  // interrupted ones.
+  EXPECT_GT(no_meio, 0);
+  EXPECT_GT(avancos, 0);
+}
+
+struct FalhaNaAceitacao {
+  const char* passo;
+  pf::OpArquivo op;
+  std::uint32_t codigo;
+  const char* trecho;
+  unsigned vezes;
+  bool pela_raiz;  // the set being accepted is signed by the root key, else delegated
+  bool aceito;     // the state was saved before the failure
+  // The same after an interrupted switch, whose finishing comes first and may meet the
+  // failure itself.
+  bool aceito_apos_interrupcao;
+};
+
+// The next set after `n` signed as asked (see conjunto_numero).
+std::uint64_t proximo_conjunto(std::uint64_t n, bool pela_raiz) {
+  do ++n;
+  while ((n % 3 == 0) != pela_raiz);
+  return n;
+}
+
+// A delegated set is in force; accepting the next set fails at one step. Before the
+// state is saved the acceptance fails and the set in force stays, for this operation and
+// the next start; after it, the new set is accepted whatever the renames did. Either way
+// the next acceptance tidies the names. Each case runs over a clean switch (set 10 in
+// force) and over one that was cut short after its state was saved (set 11 in force,
+// its files still under the incoming names), which the acceptance must finish first.
+TEST(AceitacaoInterrompida, FalhaDeEscritaEmCadaPasso) {
+  using O = pf::OpArquivo;
+  const std::vector<FalhaNaAceitacao> casos = {
+      {"disco cheio no catalogo", O::Escrever, 112, "catalogo-", 1, false, false, false},
+      {"descarga do catalogo", O::Descarregar, 5, "catalogo-", 1, false, false, false},
+      {"catalogo", O::Renomear, 112, "catalogo-pendente.json", 1, false, false, false},
+      {"assinatura", O::Renomear, 112, "pendente.json.minisig", 1, false, false, false},
+      {"certificado", O::Renomear, 112, "pendente.json.cert", 1, false, false, false},
+      {"assinatura do certificado", O::Renomear, 112, "pendente.json.cert.minisig", 1, false, false,
+       false},
+      {"disco cheio no estado", O::Escrever, 112, "estado", 1, false, false, false},
+      {"estado", O::Renomear, 112, "estado.json", 1, false, false, false},
+      {"certificado no lugar", O::Renomear, 112, "ultimo.json.cert", 1, false, true, false},
+      {"assinatura no lugar", O::Renomear, 112, "ultimo.json.minisig", 1, false, true, false},
+      {"certificado antigo que fica", O::Remover, 5, "ultimo.json.cert", 2, true, true, true},
+  };
+  teste::ServicoDeTeste t;
+  // One case; an assertion that fails ends only its case.
+  auto conferir = [&](const FalhaNaAceitacao& c, bool apos_interrupcao) {
+    fs::remove_all(t.pasta_estado());
+    ASSERT_TRUE(aceitar(t, conjunto_numero(10)).ok());
+    std::uint64_t anterior = 10;
+    if (apos_interrupcao) {
+      pf::injetar_falha(O::Renomear, 112, 1, "ultimo.json.cert");
+      ASSERT_TRUE(aceitar(t, conjunto_numero(11)).ok());
+      pf::limpar_falhas();
+      ASSERT_NE(arquivos_pendentes(t), std::vector<std::string>{});
+      anterior = 11;
+    }
+    const std::string estado_antes = t.ler_estado("estado.json");
+
+    const std::uint64_t novo = proximo_conjunto(anterior, c.pela_raiz);
+    pf::injetar_falha(c.op, c.codigo, c.vezes, c.trecho);
+    std::optional<ContextoOperacao> ctx;
+    auto r = aceitar(t, conjunto_numero(novo), &ctx);
+    const unsigned consumidas = pf::falhas_consumidas();
+    pf::limpar_falhas();
+    EXPECT_GE(consumidas, 1u);
+    ASSERT_TRUE(ctx.has_value());
+    const bool aceito = apos_interrupcao ? c.aceito_apos_interrupcao : c.aceito;
+    const std::uint64_t em_vigor = aceito ? novo : anterior;
+    if (aceito) {
+      EXPECT_TRUE(r.ok()) << texto_de_exibicao(r.erro());
+    } else {
+      ASSERT_FALSE(r.ok());
+      EXPECT_EQ(r.erro().tipo, TipoErro::Sistema) << texto_de_exibicao(r.erro());
+      EXPECT_EQ(t.ler_estado("estado.json"), estado_antes);
+    }
+    // What the refresh then does on a failure: this operation goes on with the saved
+    // catalog, checked against the context's state.
+    auto carregado = carregar_catalogo_salvo(*ctx);
+    ASSERT_TRUE(carregado.ok()) << texto_de_exibicao(carregado.erro());
+    EXPECT_EQ(ctx->catalogo->numero, em_vigor);
+    EXPECT_EQ(conferir_inicio(t, em_vigor), "");
+
+    const std::uint64_t seguinte = novo + 1;
+    auto depois = aceitar(t, conjunto_numero(seguinte));
+    ASSERT_TRUE(depois.ok()) << texto_de_exibicao(depois.erro());
+    EXPECT_EQ(conferir_inicio(t, seguinte), "");
+    esperar_conjunto_no_lugar(t, seguinte);
+  };
+  for (bool apos_interrupcao : {false, true}) {
+    for (const FalhaNaAceitacao& c : casos) {
+      SCOPED_TRACE(std::string(c.passo) + (apos_interrupcao ? ", apos interrupcao" : ""));
+      conferir(c, apos_interrupcao);
+    }
+  }
+}
+
+// The whole refresh: a disk that refuses the state keeps the previous list on show.
+TEST(AceitacaoInterrompida, RefrescoQueNaoGravaMantemAListaAnterior) {
+  teste::ServicoDeTeste t;
+  t.servir(conjunto_numero(10));
+  ASSERT_TRUE(t.servico().visao(true).ok());
+  t.servir(conjunto_numero(11));
+  pf::injetar_falha(pf::OpArquivo::Renomear, 112, 1, "estado.json");
+  auto v = t.servico().visao(true);
+  pf::limpar_falhas();
+  ASSERT_TRUE(v.ok());
+  EXPECT_EQ(v->erro_lista, "sistema");
+  EXPECT_EQ(v->status, "valido");
+  EXPECT_EQ(v->numero, 10u);
+  EXPECT_NE(t.ler_estado("diagnostico.txt")
+                .find("\nlista guardada: número 10 (sha256 " +
+                      calcular_sha256(conjunto_numero(10).catalogo) + ")\n"),
+            std::string::npos);
+  // The next refresh that can write accepts it.
+  v = t.servico().visao(true);
+  ASSERT_TRUE(v.ok());
+  EXPECT_EQ(v->numero, 11u);
+  EXPECT_EQ(v->erro_lista, std::nullopt);
+  esperar_conjunto_no_lugar(t, 11);
 }
 
 }  // namespace
