@@ -20,8 +20,7 @@ class TempoFalso {
  public:
   explicit TempoFalso(std::chrono::milliseconds passo_real = std::chrono::milliseconds(0))
       : passo_real_(passo_real) {
-    plataforma::definir_relogio_monotonico(
-        [this] { return std::chrono::nanoseconds(agora_ns_.load()); });
+    plataforma::definir_relogio_monotonico([this] { return ler_relogio(); });
     plataforma::definir_espera([this](std::chrono::milliseconds d) { pausar(d); });
   }
   ~TempoFalso() {
@@ -43,6 +42,11 @@ class TempoFalso {
     std::lock_guard t(mutex_);
     condicao_ = std::move(f);
   }
+  // Runs at each reading of the clock, with the time read (tests act at a chosen instant).
+  void ao_ler_relogio(std::function<void(std::chrono::nanoseconds)> f) {
+    std::lock_guard t(mutex_);
+    leitura_ = std::move(f);
+  }
   std::vector<std::chrono::milliseconds> pausas() const {
     std::lock_guard t(mutex_);
     return pausas_;
@@ -54,6 +58,16 @@ class TempoFalso {
   }
 
  private:
+  std::chrono::nanoseconds ler_relogio() {
+    const std::chrono::nanoseconds agora(agora_ns_.load());
+    std::function<void(std::chrono::nanoseconds)> leitura;
+    {
+      std::lock_guard t(mutex_);
+      leitura = leitura_;
+    }
+    if (leitura) leitura(agora);
+    return agora;
+  }
   void pausar(std::chrono::milliseconds d) {
     std::function<void(std::chrono::milliseconds)> antes;
     std::function<bool(std::chrono::milliseconds)> condicao;
@@ -80,6 +94,7 @@ class TempoFalso {
   mutable std::mutex mutex_;
   std::function<void(std::chrono::milliseconds)> antes_;
   std::function<bool(std::chrono::milliseconds)> condicao_;
+  std::function<void(std::chrono::nanoseconds)> leitura_;
   std::vector<std::chrono::milliseconds> pausas_;
 };
 

@@ -8,6 +8,8 @@ target_link_options(ajudante_troca PRIVATE -s)
 lirno_teste(testes_autoatualizacao
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/ponta_a_ponta_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/rotinas_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tarefa_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/troca_test.cpp
   DEPS lirno_autoatualizacao lirno_launcher lirno_apoio_teste lirno_plataforma_troca)
 target_compile_definitions(testes_autoatualizacao PRIVATE

@@ -92,6 +92,11 @@ class CenarioDeTroca {
     return t;
   }
 
+  // Changes a variable of the injected environment only (an empty value removes it).
+  void definir_variavel(const std::string& nome, const std::string& valor) {
+    variaveis_.definir(nome, valor);
+  }
+
   // What localizar_launcher needs beyond the environment.
   void semear_registro() {
     auto r = plataforma::Registro::do_usuario().escrever_valor(

@@ -9,6 +9,7 @@
 
 #include "nucleo/launcher/marcadores.hpp"
 #include "plataforma/codigos_windows.hpp"
+#include "plataforma/monotonico.hpp"
 #include "tests/apoio/processo_filho.hpp"
 #include "tests/apoio/tempo_falso.hpp"
 #include "tests/autoatualizacao/cenario.hpp"
@@ -456,6 +457,27 @@ TEST(TrocarLauncher, EsperaAConfirmacaoOTempoDadoENaoMais) {
   EXPECT_EQ(r->motivo, "o novo não ficou pronto a tempo");
   // 45 s in looks 100 ms apart.
   EXPECT_EQ(tempo.pausas(), repetir(450, 100ms));
+}
+
+TEST(TrocarLauncher, ConfirmacaoQueChegaNoPrazoFinalVale) {
+  CenarioDeTroca c;
+  TrocaLauncher t = c.preparar(CenarioDeTroca::ajudante(kAntigo, "confirmar"),
+                               CenarioDeTroca::ajudante(kVersao, "nunca"), kVersao);
+  t.espera = 1s;
+  teste::TempoFalso tempo;
+  tempo.contar_so_quando(
+      [&c](std::chrono::milliseconds) { return c.existe_estado("ajudante-fim.txt"); });
+  // The confirmation lands between the last look at "launcher-pronto" and the reading of
+  // the clock that finds the deadline reached.
+  const auto inicio = pf::agora_monotonico();
+  tempo.ao_ler_relogio([&](std::chrono::nanoseconds agora) {
+    if (agora - inicio >= 1s && !c.existe_estado("launcher-pronto"))
+      teste::gravar(c.pasta_estado / "launcher-pronto", kVersao);
+  });
+  auto r = trocar_launcher(t);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(*r, ResultadoTroca::trocado());
+  EXPECT_EQ(c.log().back(), "RESULTADO: trocado e confirmado");
 }
 
 TEST(TrocarLauncher, MarcaPendenteEArgumentosDoNovo) {
