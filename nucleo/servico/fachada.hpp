@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "nucleo/base/erro.hpp"
+#include "nucleo/launcher/preparado.hpp"
 #include "nucleo/servico/visao.hpp"
 
 namespace lirno::servico {
@@ -20,13 +21,7 @@ namespace lirno::servico {
 template <class T>
 using ResultadoComando = ResultadoDe<T, ErroComando>;
 
-struct LauncherPreparado {
-  std::filesystem::path executavel;
-  std::string versao;
-  std::string sha256;
-  std::filesystem::path pasta_estado;
-  bool operator==(const LauncherPreparado&) const = default;
-};
+using launcher::LauncherPreparado;
 
 struct VerificacaoBandeja {
   std::optional<std::string> launcher_novo;

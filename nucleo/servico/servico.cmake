@@ -6,5 +6,5 @@ lirno_modulo(lirno_servico
     ${CMAKE_CURRENT_LIST_DIR}/nao_configurado.cpp
     ${CMAKE_CURRENT_LIST_DIR}/servico.cpp
     ${CMAKE_CURRENT_LIST_DIR}/visao_json.cpp
-  DEPS lirno_apps lirno_operacao lirno_conferencia lirno_rede lirno_base PkgConfig::UTF8PROC
+  DEPS lirno_launcher lirno_apps lirno_operacao lirno_conferencia lirno_rede lirno_base PkgConfig::UTF8PROC
     nlohmann_json::nlohmann_json)

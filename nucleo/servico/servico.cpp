@@ -2,6 +2,8 @@
 #include "nucleo/servico/servico.hpp"
 
 #include "nucleo/base/utilidades.hpp"
+#include "nucleo/launcher/confirmacao.hpp"
+#include "nucleo/launcher/registro.hpp"
 #include "nucleo/operacao/contexto.hpp"
 #include "nucleo/operacao/estado.hpp"
 #include "nucleo/servico/atualizacao_catalogo.hpp"
@@ -75,18 +77,41 @@ ResultadoComando<void> Servico::mostrar_pasta(const std::string&) { return nao_d
 ResultadoComando<std::optional<LauncherPreparado>> Servico::preparar_troca() {
   return nao_disponivel();
 }
-ResultadoComando<bool> Servico::confirmar_troca(const std::string&, const std::string&,
-                                                const std::string&) {
-  return nao_disponivel();
+ResultadoComando<bool> Servico::confirmar_troca(const std::string& versao, const std::string& token,
+                                                const std::string& versao_atual) {
+  auto r =
+      launcher::confirmar_troca(operacao::pasta_estado(ambiente_), versao, token, versao_atual);
+  if (!r.ok()) return expor_erro(std::move(r).erro());
+  if (!*r) return false;
+  // The old process sees the confirmation from here on and ends, so this launcher's rewrite
+  // of the apps' shortcuts and entries is best effort: a failure must not end this one too.
+  std::lock_guard exclusiva(mutex_operacao_);
+  if (auto ctx = operacao::abrir_contexto(configuracao_, recursos()); ctx.ok()) {
+    (void)operacao::carregar_catalogo_salvo(*ctx);
+    operacao::executar_migracoes(*ctx);
+    ctx->estado.atalhos_versao = 0;
+    ctx->estado.registros_versao = 0;
+    operacao::executar_migracoes(*ctx);
+  }
+  return true;
 }
-ResultadoComando<bool> Servico::verificar_troca_na_partida(const std::filesystem::path&,
-                                                           const std::string&) {
-  return nao_disponivel();
+ResultadoComando<bool> Servico::verificar_troca_na_partida(const std::filesystem::path& exe,
+                                                           const std::string& versao_atual) {
+  auto r =
+      launcher::verificar_troca_na_partida(exe, versao_atual, operacao::pasta_estado(ambiente_));
+  if (!r.ok()) return expor_erro(std::move(r).erro());
+  return *r;
 }
 ResultadoComando<std::string> Servico::preparar_launcher() { return nao_disponivel(); }
 ResultadoComando<VerificacaoBandeja> Servico::verificar_para_bandeja() { return nao_disponivel(); }
-ResultadoComando<void> Servico::abrir_pasta_do_registro() { return nao_disponivel(); }
-std::string Servico::texto_do_registro() { return {}; }
+ResultadoComando<void> Servico::abrir_pasta_do_registro() {
+  auto r = launcher::abrir_pasta_do_registro(operacao::pasta_estado(ambiente_));
+  if (!r.ok()) return expor_erro(std::move(r).erro());
+  return {};
+}
+std::string Servico::texto_do_registro() {
+  return launcher::texto_do_registro(operacao::pasta_estado(ambiente_), configuracao_.versao);
+}
 FimMini Servico::atualizar_e_abrir(const std::string&, std::chrono::milliseconds,
                                    const std::function<void(EstagioMini)>&) {
   return FimMini{FimMini::Falhou{"sistema", "", false}};
