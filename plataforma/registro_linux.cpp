@@ -12,6 +12,7 @@
 #include "plataforma/codigos_windows.hpp"
 #include "plataforma/hex.hpp"
 #include "plataforma/registro.hpp"
+#include "plataforma/substituicao.hpp"
 #include "plataforma/variaveis.hpp"
 
 namespace lirno::plataforma {
@@ -189,26 +190,13 @@ class Sessao {
   json& dados() { return dados_; }
 
   ResultadoSo<void> salvar() {
-    fs::path tmp = arquivo_;
-    tmp += ".tmp" + std::to_string(::getpid());
-    auto novo = criar_novo(tmp);
-    if (!novo.ok()) {
-      if (novo.erro().codigo_windows != codigo::kArquivoExiste) return novo.erro();
-      (void)remover_arquivo(tmp);  // left by a crashed writer of this same pid
-      novo = criar_novo(tmp);
-      if (!novo.ok()) return novo.erro();
+    std::string bytes;
+    try {
+      bytes = dados_.dump(1, '\t', false, json::error_handler_t::replace);
+    } catch (const std::bad_alloc&) {
+      return erro_de_errno(ENOMEM);
     }
-    auto passo = [&]() -> ResultadoSo<void> {
-      if (auto r = novo->escrever(dados_.dump(1, '\t', false, json::error_handler_t::replace));
-          !r.ok())
-        return r;
-      if (auto r = novo->descarregar(); !r.ok()) return r;
-      if (auto r = novo->fechar(); !r.ok()) return r;
-      if (auto r = renomear(tmp, arquivo_); !r.ok()) return r;
-      return descarregar_pasta(raiz_);
-    }();
-    if (!passo.ok()) (void)remover_arquivo(tmp);
-    return passo;
+    return substituir_arquivo(arquivo_, bytes);
   }
 
  private:
