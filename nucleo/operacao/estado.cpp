@@ -7,7 +7,9 @@
 #include "nucleo/base/utilidades.hpp"
 #include "nucleo/json/leitura.hpp"
 #include "plataforma/arquivos.hpp"
+#include "plataforma/bloqueio.hpp"
 #include "plataforma/codigos_windows.hpp"
+#include "plataforma/substituicao.hpp"
 
 namespace lirno::json {
 
@@ -106,7 +108,8 @@ Json json_de(const Instalado& i) {
   return j;
 }
 
-// Serialises read-modify-write changes of the preferences within the process.
+// Serialises read-modify-write changes of the preferences within the process; the lock of
+// the guard file serialises them between processes.
 std::mutex g_mutex_preferencias;
 
 }  // namespace
@@ -195,19 +198,23 @@ Preferencias ler_preferencias(const std::filesystem::path& pasta_estado) {
 
 ResultadoDe<void, ErroComando> salvar_preferencias(const std::filesystem::path& pasta_estado,
                                                    const Preferencias& preferencias) {
-  const std::filesystem::path alvo = caminho_preferencias(pasta_estado);
-  const std::filesystem::path novo = pasta_estado / kArquivoPreferenciasNovo;
   if (auto r = criar_pasta(pasta_estado); !r.ok()) return expor_erro(erro_de_io(r.erro()));
   auto bytes = serializar_preferencias(preferencias);
   if (!bytes.ok()) return expor_erro(std::move(bytes).erro());
-  if (auto r = pf::escrever_arquivo(novo, *bytes); !r.ok()) return expor_erro(erro_de_io(r.erro()));
-  if (auto r = pf::renomear(novo, alvo); !r.ok()) return expor_erro(erro_de_io(r.erro()));
+  // A choice is cheap to make again: no flush, and a file in use fails at once.
+  if (auto r = pf::substituir_arquivo(caminho_preferencias(pasta_estado), *bytes,
+                                      pf::Durabilidade::SemDescarregar, pf::AlvoEmUso::Falhar);
+      !r.ok())
+    return expor_erro(erro_de_io(r.erro()));
   return {};
 }
 
 ResultadoDe<bool, ErroComando> alterar_preferencias(
     const std::filesystem::path& pasta_estado, const std::function<bool(Preferencias&)>& mudar) {
   std::lock_guard trava(g_mutex_preferencias);
+  if (auto r = criar_pasta(pasta_estado); !r.ok()) return expor_erro(erro_de_io(r.erro()));
+  auto guarda = pf::bloquear_arquivo(pasta_estado / kArquivoPreferenciasGuarda);
+  if (!guarda.ok()) return expor_erro(erro_de_io(guarda.erro()));
   auto atuais = ler_preferencias_estrito(pasta_estado);
   if (!atuais.ok()) return expor_erro(std::move(atuais).erro());
   if (!mudar(*atuais)) return false;

@@ -461,9 +461,13 @@ TEST(Preferencias, EscritaQueFalhaDevolveOCodigoEMantemOArquivo) {
     EXPECT_EQ(r.erro().codigo, esperado);
     EXPECT_TRUE(r.erro().ids.empty());
     EXPECT_EQ(teste::ler(tmp / "preferencias.json"), salvo);
-    // The temporary file that was written stays in place.
-    EXPECT_EQ(teste::ler(tmp / "preferencias.json.novo"),
-              R"({"apps_automaticos":true,"launcher_avisado":""})");
+    // The temporary file, named for this writer alone, is not left behind.
+    std::vector<std::string> arquivos;
+    for (const auto& e : fs::directory_iterator(tmp.caminho()))
+      arquivos.push_back(e.path().filename().string());
+    std::sort(arquivos.begin(), arquivos.end());
+    EXPECT_EQ(arquivos,
+              (std::vector<std::string>{"preferencias.json", "preferencias.json.guarda"}));
   }
 }
 
@@ -497,6 +501,36 @@ TEST(Preferencias, OitoThreadsNaoPerdemMudancas) {
   ASSERT_EQ(p.launcher_avisado.size(), std::size_t{kThreads * kVezes});
   for (int t = 0; t < kThreads; ++t)
     EXPECT_EQ(std::count(p.launcher_avisado.begin(), p.launcher_avisado.end(), 'a' + t), kVezes);
+  EXPECT_FALSE(p.apps_automaticos);  // toggled an even number of times
+}
+
+TEST(Preferencias, QuatroProcessosNaoPerdemMudancas) {
+  teste::PastaTemporaria tmp;
+  constexpr int kProcessos = 4;
+  constexpr int kVezes = 100;
+  teste::Cano largada;
+  pid_t filhos[kProcessos];
+  for (int p = 0; p < kProcessos; ++p) {
+    filhos[p] = teste::em_processo_filho([&, p] {
+      largada.fechar_escrita();
+      (void)largada.ler();  // all start together
+      for (int i = 0; i < kVezes; ++i) {
+        auto r = alterar_preferencias(tmp.caminho(), [p](Preferencias& pr) {
+          pr.launcher_avisado += static_cast<char>('a' + p);
+          pr.apps_automaticos = !pr.apps_automaticos;
+          return true;
+        });
+        if (!r.ok()) return 1;
+      }
+      return 0;
+    });
+  }
+  largada.fechar_escrita();  // end of file releases every child at once
+  for (pid_t f : filhos) EXPECT_EQ(teste::esperar_filho(f), 0);
+  const Preferencias p = ler_preferencias(tmp.caminho());
+  EXPECT_EQ(p.launcher_avisado.size(), std::size_t{kProcessos * kVezes});
+  for (int i = 0; i < kProcessos; ++i)
+    EXPECT_EQ(std::count(p.launcher_avisado.begin(), p.launcher_avisado.end(), 'a' + i), kVezes);
   EXPECT_FALSE(p.apps_automaticos);  // toggled an even number of times
 }
 
