@@ -17,6 +17,9 @@ namespace lirno::plataforma {
 
 enum class Colmeia : std::uint8_t { HKCU, HKLM };
 
+// The largest hive file read; a larger one fails with code 223 (too large).
+inline constexpr std::uint64_t kTetoColmeia = std::uint64_t{64} << 20;
+
 enum class TipoValor : std::uint8_t { Sz, ExpandSz, Dword, Qword, Binario, Nenhum };
 
 struct ValorRegistro {

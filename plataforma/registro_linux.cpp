@@ -4,6 +4,7 @@
 
 #include <utf8proc.h>
 #include <cerrno>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -170,13 +171,18 @@ class Sessao {
       erro_ = erro_de_errno(errno);
       return;
     }
-    auto lido = ler_arquivo(arquivo_);
+    auto lido = ler_arquivo(arquivo_, kTetoColmeia);
     if (!lido.ok()) {
       if (lido.erro().codigo_windows != codigo::kArquivoNaoEncontrado) erro_ = lido.erro();
       dados_ = no_vazio("");
       return;
     }
-    dados_ = json::parse(*lido, nullptr, false);
+    try {
+      dados_ = json::parse(*lido, nullptr, false);
+    } catch (const std::bad_alloc&) {
+      erro_ = erro_de_errno(ENOMEM);
+      return;
+    }
     if (dados_.is_discarded() || !no_valido(dados_))
       erro_ = erro_descrito("registro corrompido: " + arquivo_.string());
   }

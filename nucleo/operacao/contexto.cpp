@@ -48,7 +48,9 @@ Resultado<ContextoOperacao> abrir_contexto(Configuracao configuracao,
 
 Resultado<Situacao> carregar_catalogo_salvo(ContextoOperacao& ctx) {
   auto ler = [&](const char* sufixo) {
-    return plataforma::ler_arquivo(caminho_catalogo_salvo(ctx.ambiente(), sufixo));
+    // No saved file outgrows the catalog's own cap, the largest of the set.
+    return plataforma::ler_arquivo(caminho_catalogo_salvo(ctx.ambiente(), sufixo),
+                                   catalogo::kTetoCatalogo);
   };
   // The signature files are text: bytes that are not UTF-8 count as unreadable.
   auto ler_texto = [&](const char* sufixo) -> std::optional<std::string> {

@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include <mutex>
+#include <new>
+#include <optional>
 
 #include "nucleo/base/utilidades.hpp"
 #include "nucleo/json/leitura.hpp"
@@ -108,6 +110,19 @@ Json json_de(const Instalado& i) {
   return j;
 }
 
+// The reading allocates as it goes. Memory running out is a failure of the operation,
+// never a damaged file (which would be set aside and replaced by the defaults): none.
+template <class T>
+std::optional<Resultado<T>> ler_sem_excecao(std::string_view bytes) {
+  try {
+    return json::ler_json<T>(bytes, kOpcoes);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+}
+
+Erro sem_memoria() { return erro_de_io(pf::erro_de_codigo_windows(pf::codigo::kSemMemoria)); }
+
 // Serialises read-modify-write changes of the preferences within the process; the lock of
 // the guard file serialises them between processes.
 std::mutex g_mutex_preferencias;
@@ -153,13 +168,14 @@ Resultado<std::string> serializar_preferencias(const Preferencias& preferencias)
 
 Resultado<Estado> carregar_estado(const std::filesystem::path& pasta_estado, bool& recuperado) {
   const std::filesystem::path caminho = pasta_estado / kArquivoEstado;
-  auto bytes = pf::ler_arquivo(caminho);
+  auto bytes = pf::ler_arquivo(caminho, kTetoEstado);
   if (!bytes.ok()) {
     if (bytes.erro().codigo_windows == pf::codigo::kArquivoNaoEncontrado) return Estado{};
     return erro_de_io(bytes.erro());
   }
-  auto estado = ler_estado_json(*bytes);
-  if (estado.ok()) return estado;
+  auto estado = ler_sem_excecao<Estado>(*bytes);
+  if (!estado) return sem_memoria();
+  if (estado->ok()) return std::move(*estado);
   // Set aside for support; the file itself stays until the next save replaces it.
   (void)pf::escrever_arquivo(pasta_estado / kArquivoEstadoCorrompido, *bytes);
   recuperado = true;
@@ -180,13 +196,14 @@ namespace {
 
 // Missing or not valid: the defaults. Unreadable for another reason: the error.
 Resultado<Preferencias> ler_preferencias_estrito(const std::filesystem::path& pasta_estado) {
-  auto bytes = pf::ler_arquivo(caminho_preferencias(pasta_estado));
+  auto bytes = pf::ler_arquivo(caminho_preferencias(pasta_estado), kTetoPreferencias);
   if (!bytes.ok()) {
     if (bytes.erro().codigo_windows == pf::codigo::kArquivoNaoEncontrado) return Preferencias{};
     return erro_de_io(bytes.erro());
   }
-  auto lidas = ler_preferencias_json(*bytes);
-  return lidas.ok() ? std::move(*lidas) : Preferencias{};
+  auto lidas = ler_sem_excecao<Preferencias>(*bytes);
+  if (!lidas) return sem_memoria();
+  return lidas->ok() ? std::move(**lidas) : Preferencias{};
 }
 
 }  // namespace

@@ -18,6 +18,9 @@ namespace lirno::operacao {
 inline constexpr std::string_view kArquivoEstado = "estado.json";
 inline constexpr std::string_view kArquivoEstadoCorrompido = "estado.json.corrompido";
 inline constexpr std::string_view kArquivoPreferencias = "preferencias.json";
+// The largest files read: far beyond any real state or choice, small enough to hold.
+inline constexpr std::uint64_t kTetoEstado = std::uint64_t{4} << 20;
+inline constexpr std::uint64_t kTetoPreferencias = std::uint64_t{64} << 10;
 // Its lock: held while the preferences are read, changed and written, so that changes
 // made by several processes at once are never lost.
 inline constexpr std::string_view kArquivoPreferenciasGuarda = "preferencias.json.guarda";
@@ -73,9 +76,9 @@ Resultado<std::string> serializar_preferencias(const Preferencias& preferencias)
 
 // The state saved in `pasta_estado`. A missing file is the empty state. A file that is
 // not a readable state is copied to "estado.json.corrompido", `recuperado` is set and the
-// empty state returned. A file that exists but cannot be read now (access, I/O) is an
-// error: an empty state saved in its place would lose the installs and the
-// anti-rollback values.
+// empty state returned. A file that exists but cannot be read now (access, I/O, not a
+// regular file, larger than kTetoEstado, no memory) is an error: an empty state saved in
+// its place would lose the installs and the anti-rollback values.
 Resultado<Estado> carregar_estado(const std::filesystem::path& pasta_estado, bool& recuperado);
 // Writes "estado.json" whole (temporary file, flush, one rename).
 Resultado<void> salvar_estado(const std::filesystem::path& pasta_estado, const Estado& estado);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -324,6 +327,40 @@ TEST_F(EstadoEmDisco, ArquivoQueNaoSePodeLerEErroENaoEApagado) {
   EXPECT_EQ(*e, salvo);
 }
 
+// Not a regular file, or larger than any real state: an error of the operation at once,
+// never a wait, an exception or a recovery that would save an empty state over it.
+TEST_F(EstadoEmDisco, ArquivoQueNaoEComumOuEGrandeDemaisEErro) {
+  struct Caso {
+    const char* nome;
+    std::function<void()> preparar;
+    std::string_view codigo;
+  };
+  const Caso casos[] = {
+      {"fila", [&] { ASSERT_EQ(::mkfifo(arquivo.c_str(), 0600), 0); }, "(os error 1920)"},
+      {"link para /dev/zero", [&] { fs::create_symlink("/dev/zero", arquivo); }, "(os error 1920)"},
+      {"grande demais", [&] { teste::gravar(arquivo, "{}" + std::string(kTetoEstado - 1, ' ')); },
+       "(os error 223)"},
+  };
+  for (const Caso& c : casos) {
+    fs::remove(arquivo);
+    c.preparar();
+    bool recuperado = false;
+    auto e = carregar_estado(pasta, recuperado);
+    ASSERT_FALSE(e.ok()) << c.nome;
+    EXPECT_EQ(e.erro().tipo, TipoErro::Sistema) << c.nome;
+    EXPECT_TRUE(e.erro().texto.ends_with(c.codigo)) << c.nome << ": " << e.erro().texto;
+    EXPECT_FALSE(recuperado) << c.nome;
+    EXPECT_FALSE(fs::exists(corrompido)) << c.nome;
+  }
+  // At the cap itself the file is read.
+  teste::gravar(arquivo, "{}" + std::string(kTetoEstado - 2, ' '));
+  bool recuperado = false;
+  auto e = carregar_estado(pasta, recuperado);
+  ASSERT_TRUE(e.ok()) << e.erro().texto;
+  EXPECT_EQ(*e, Estado{});
+  EXPECT_FALSE(recuperado);
+}
+
 TEST_F(EstadoEmDisco, SalvarQueFalhaMantemOArquivoAnterior) {
   Estado antigo;
   antigo.ultimo_numero = 1;
@@ -445,6 +482,19 @@ TEST(Preferencias, LeituraQueFalhaNaoApagaAEscolha) {
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.erro().codigo, "arquivo-em-uso");
   EXPECT_EQ(teste::ler(tmp / "preferencias.json"), salvo);
+}
+
+TEST(Preferencias, ArquivoQueNaoEComumDaOsPadroesMasNaoESubstituido) {
+  teste::PastaTemporaria tmp;
+  ASSERT_EQ(::mkfifo((tmp / "preferencias.json").c_str(), 0600), 0);
+  EXPECT_EQ(ler_preferencias(tmp.caminho()), Preferencias{});  // display only, at once
+  auto r = apps_automaticos_definir(tmp.caminho(), true);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.erro().codigo, "sistema");
+  EXPECT_EQ(fs::symlink_status(tmp / "preferencias.json").type(), fs::file_type::fifo);
+  fs::remove(tmp / "preferencias.json");
+  teste::gravar(tmp / "preferencias.json", std::string(kTetoPreferencias + 1, ' '));
+  EXPECT_FALSE(apps_automaticos_definir(tmp.caminho(), true).ok());
 }
 
 TEST(Preferencias, EscritaQueFalhaDevolveOCodigoEMantemOArquivo) {

@@ -1,9 +1,13 @@
 #include "plataforma/registro.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+
+#include "plataforma/codigos_windows.hpp"
 #include "tests/apoio/temporario.hpp"
 
 namespace lirno::plataforma {
@@ -159,6 +163,28 @@ TEST(Registro, ColmeiaDanificadaERecusadaNaoMalLida) {
     EXPECT_FALSE(reg.escrever_valor(Colmeia::HKCU, "Software", "w", ValorRegistro::dword(1)).ok())
         << conteudo;
     EXPECT_EQ(teste::ler(t / "registro" / "HKCU.json"), conteudo);
+  }
+}
+
+// A hive that is not a regular file fails every call at once instead of hanging it, and
+// is never replaced by a fresh hive.
+TEST(Registro, ColmeiaQueNaoEArquivoComumFalhaSemEsperar) {
+  const std::function<void(const std::filesystem::path&)> trocas[] = {
+      [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+      [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); },
+  };
+  for (const auto& trocar : trocas) {
+    teste::PastaTemporaria t;
+    std::filesystem::create_directories(t / "registro");
+    trocar(t / "registro" / "HKCU.json");
+    Registro reg(t / "registro");
+    auto v = reg.ler_valor(Colmeia::HKCU, "Software", "v");
+    ASSERT_FALSE(v.ok());
+    EXPECT_EQ(v.erro().codigo_windows, codigo::kArquivoInacessivel) << v.erro().texto();
+    EXPECT_FALSE(reg.chave_existe(Colmeia::HKCU, "Software"));
+    EXPECT_FALSE(reg.escrever_valor(Colmeia::HKCU, "Software", "w", ValorRegistro::dword(1)).ok());
+    EXPECT_NE(std::filesystem::symlink_status(t / "registro" / "HKCU.json").type(),
+              std::filesystem::file_type::regular);
   }
 }
 
