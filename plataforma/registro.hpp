@@ -19,6 +19,11 @@ enum class Colmeia : std::uint8_t { HKCU, HKLM };
 
 // The largest hive file read; a larger one fails with code 223 (too large).
 inline constexpr std::uint64_t kTetoColmeia = std::uint64_t{64} << 20;
+// Windows' limits: a key path at most 512 levels deep, each key name at most 255
+// characters (UTF-16 units). A write beyond them fails with code 87, as there; a hive
+// file nested deeper is damaged.
+inline constexpr std::size_t kNiveisDeChave = 512;
+inline constexpr std::size_t kNomeDeChaveMaximo = 255;
 
 enum class TipoValor : std::uint8_t { Sz, ExpandSz, Dword, Qword, Binario, Nenhum };
 
@@ -39,8 +44,8 @@ struct ValorRegistro {
   bool operator==(const ValorRegistro&) const = default;
 };
 
-// A missing key or value fails with Windows code 2, a write to a read-only hive with 5,
-// as the system's own calls do.
+// A missing key or value fails with Windows code 2, a write to a read-only hive with 5, a
+// key path beyond the limits above with 87, as the system's own calls do.
 class Registro {
  public:
   explicit Registro(std::filesystem::path raiz, bool hklm_gravavel = false);

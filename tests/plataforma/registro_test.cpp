@@ -188,5 +188,82 @@ TEST(Registro, ColmeiaQueNaoEArquivoComumFalhaSemEsperar) {
   }
 }
 
+std::string chave_de_niveis(std::size_t n) {
+  std::string k;
+  for (std::size_t i = 0; i < n; ++i) k += (i ? "\\n" : "n") + std::to_string(i % 10);
+  return k;
+}
+
+TEST(Registro, LimitesDeProfundidadeENomeDaChave) {
+  teste::PastaTemporaria t;
+  Registro reg(t / "registro");
+  const std::string fundo = chave_de_niveis(kNiveisDeChave);
+  const std::string fundo_demais = chave_de_niveis(kNiveisDeChave + 1);
+  std::string emoji;
+  for (int i = 0; i < 128; ++i) emoji += "\xf0\x9f\x98\x80";  // 256 UTF-16 units
+  std::string cedilhas;
+  for (std::size_t i = 0; i < kNomeDeChaveMaximo; ++i) cedilhas += "\xc3\xa7";
+  struct Caso {
+    std::string chave;
+    bool aceita;
+  };
+  const Caso casos[] = {
+      {fundo, true},
+      {fundo_demais, false},
+      {chave_de_niveis(10000), false},
+      {std::string(kNomeDeChaveMaximo, 'a'), true},
+      {"Software\\" + std::string(kNomeDeChaveMaximo + 1, 'a'), false},
+      {cedilhas, true},  // characters, not bytes
+      {emoji, false},
+  };
+  for (const Caso& c : casos) {
+    const std::string rotulo = c.chave.substr(0, 20) + "… (" + std::to_string(c.chave.size()) + ")";
+    auto v = reg.escrever_valor(HKCU, c.chave, "v", ValorRegistro::dword(1));
+    auto k = reg.criar_chave(HKCU, c.chave + (c.aceita ? "" : "\\x"));
+    if (c.aceita) {
+      EXPECT_TRUE(v.ok()) << rotulo << ": " << v.erro().texto();
+      EXPECT_EQ(reg.ler_valor(HKCU, c.chave, "v")->numero, 1u) << rotulo;
+      EXPECT_TRUE(reg.chave_existe(HKCU, c.chave)) << rotulo;
+      ASSERT_TRUE(reg.apagar_arvore(HKCU, c.chave.substr(0, c.chave.find('\\'))).ok()) << rotulo;
+    } else {
+      ASSERT_FALSE(v.ok()) << rotulo;
+      EXPECT_EQ(v.erro().codigo_windows, codigo::kParametroInvalido) << rotulo;
+      ASSERT_FALSE(k.ok()) << rotulo;
+      EXPECT_EQ(k.erro().codigo_windows, codigo::kParametroInvalido) << rotulo;
+      EXPECT_FALSE(reg.chave_existe(HKCU, c.chave)) << rotulo;
+    }
+  }
+  // Nothing refused ever reached the file.
+  EXPECT_LT(std::filesystem::file_size(t / "registro" / "HKCU.json"), 1000u);
+}
+
+// A hive nested deeper than a key path may go is damaged, however deep: refused before
+// it is parsed, without exhausting the stack.
+TEST(Registro, ColmeiaAninhadaDemaisECorrompida) {
+  auto colmeia = [](std::size_t niveis) {
+    std::string s;
+    for (std::size_t i = 0; i <= niveis; ++i) s += R"({"nome":"n","valores":[],"subchaves":[)";
+    for (std::size_t i = 0; i <= niveis; ++i) s += "]}";
+    return s;
+  };
+  const std::pair<std::size_t, bool> casos[] = {
+      {kNiveisDeChave, true},
+      {kNiveisDeChave + 1, false},
+      {200000, false},
+  };
+  for (const auto& [niveis, legivel] : casos) {
+    teste::PastaTemporaria t;
+    teste::gravar(t / "registro" / "HKLM.json", colmeia(niveis));
+    Registro reg(t / "registro");
+    auto v = reg.subchaves(HKLM, "n");
+    if (legivel) {
+      EXPECT_TRUE(v.ok()) << niveis << ": " << v.erro().texto();
+    } else {
+      ASSERT_FALSE(v.ok()) << niveis;
+      EXPECT_NE(v.erro().mensagem.find("registro corrompido"), std::string::npos) << niveis;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lirno::plataforma
