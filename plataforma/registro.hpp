@@ -54,7 +54,10 @@ class Registro {
 
   const std::filesystem::path& raiz() const { return raiz_; }
 
+  // False also when the hive cannot be read; consultar_chave tells that apart.
   bool chave_existe(Colmeia c, std::string_view chave) const;
+  // Whether the key exists; fails when the hive cannot be read (damaged, not a file).
+  ResultadoSo<bool> consultar_chave(Colmeia c, std::string_view chave) const;
   ResultadoSo<ValorRegistro> ler_valor(Colmeia c, std::string_view chave,
                                        std::string_view nome) const;
   // The values of a key in their order, names as written.

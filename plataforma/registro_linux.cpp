@@ -322,9 +322,15 @@ Registro Registro::do_usuario() {
 }
 
 bool Registro::chave_existe(Colmeia c, std::string_view chave) const {
+  auto r = consultar_chave(c, chave);
+  return r.ok() && *r;
+}
+
+ResultadoSo<bool> Registro::consultar_chave(Colmeia c, std::string_view chave) const {
   if (e_shell_folders(c, chave)) return true;
   Sessao s(raiz_, c, false);
-  return !s.erro() && achar(s.dados(), chave) != nullptr;
+  if (s.erro()) return *s.erro();
+  return achar(s.dados(), chave) != nullptr;
 }
 
 ResultadoSo<ValorRegistro> Registro::ler_valor(Colmeia c, std::string_view chave,

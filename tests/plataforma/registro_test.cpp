@@ -67,7 +67,10 @@ TEST(Registro, AusentesEApagar) {
   Registro reg(t / "registro");
   EXPECT_EQ(reg.ler_valor(HKCU, "Software\\Nada", "x").erro().codigo_windows, 2u);
   EXPECT_FALSE(reg.chave_existe(HKCU, "Software\\Nada"));
+  EXPECT_FALSE(*reg.consultar_chave(HKCU, "Software\\Nada"));  // no hive yet: no key, no error
   ASSERT_TRUE(reg.criar_chave(HKCU, "Software\\A\\B\\C").ok());
+  EXPECT_TRUE(*reg.consultar_chave(HKCU, "software\\a\\b"));
+  EXPECT_FALSE(*reg.consultar_chave(HKCU, "Software\\A\\X"));
   ASSERT_TRUE(reg.escrever_valor(HKCU, "Software\\A\\B", "v", ValorRegistro::sz("1")).ok());
   EXPECT_TRUE(reg.chave_existe(HKCU, "Software\\A\\B\\C"));
   EXPECT_EQ(reg.ler_valor(HKCU, "Software\\A\\B", "w").erro().codigo_windows, 2u);
@@ -159,6 +162,8 @@ TEST(Registro, ColmeiaDanificadaERecusadaNaoMalLida) {
     auto v = reg.ler_valor(Colmeia::HKCU, "", "v");
     ASSERT_FALSE(v.ok()) << conteudo;
     EXPECT_NE(v.erro().mensagem.find("registro corrompido"), std::string::npos) << conteudo;
+    EXPECT_FALSE(reg.consultar_chave(Colmeia::HKCU, "").ok()) << conteudo;
+    EXPECT_FALSE(reg.chave_existe(Colmeia::HKCU, "")) << conteudo;
     // A write does not replace the damaged file with a fresh hive.
     EXPECT_FALSE(reg.escrever_valor(Colmeia::HKCU, "Software", "w", ValorRegistro::dword(1)).ok())
         << conteudo;
