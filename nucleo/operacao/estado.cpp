@@ -1,12 +1,11 @@
 #include "nucleo/operacao/estado.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <mutex>
 #include <new>
 #include <optional>
 
 #include "nucleo/base/utilidades.hpp"
+#include "nucleo/json/escrita.hpp"
 #include "nucleo/json/leitura.hpp"
 #include "plataforma/arquivos.hpp"
 #include "plataforma/bloqueio.hpp"
@@ -73,7 +72,7 @@ struct DescricaoRegistro<operacao::Preferencias> {
 namespace lirno::operacao {
 
 namespace pf = plataforma;
-using Json = nlohmann::ordered_json;
+using Json = json::JsonOrdenado;
 
 namespace {
 
@@ -87,31 +86,8 @@ Resultado<std::string> escrever_json(const Json& j, int recuo) {
   }
 }
 
-Json json_de(const Instalado& i) {
-  Json motivos = Json::array();
-  for (const std::string& m : i.motivos) motivos.push_back(m);
-  Json anterior = nullptr;
-  if (i.anterior) {
-    anterior = Json::object();
-    anterior["versao"] = i.anterior->versao;
-    anterior["sha256_executavel"] = i.anterior->sha256_executavel;
-  }
-  Json j = Json::object();
-  j["versao"] = i.versao;
-  j["sha256_executavel"] = i.sha256_executavel;
-  j["executavel"] = i.executavel;
-  j["abre"] = i.abre;
-  j["registro_nm"] = i.registro_nm;
-  j["nome"] = i.nome;
-  j["motivos"] = std::move(motivos);
-  j["anterior"] = std::move(anterior);
-  j["saudavel"] = i.saudavel;
-  j["desabilitado"] = i.desabilitado;
-  return j;
-}
-
-// The reading allocates as it goes. Memory running out is a failure of the operation,
-// never a damaged file (which would be set aside and replaced by the defaults): none.
+// The reading allocates as it goes. Running out of memory (none here) is a failure of the
+// operation, never a damaged file, which would be set aside and replaced by the defaults.
 template <class T>
 std::optional<Resultado<T>> ler_sem_excecao(std::string_view bytes) {
   try {
@@ -137,19 +113,10 @@ Resultado<Preferencias> ler_preferencias_json(std::string_view bytes) {
   return json::ler_json<Preferencias>(bytes, kOpcoes);
 }
 
+// Both layouts come from the records' descriptions above, the ones the readers use.
 Resultado<std::string> serializar_estado(const Estado& estado) {
   try {
-    Json instalados = Json::object();
-    for (const auto& [id, i] : estado.instalados) instalados[id] = json_de(i);
-    Json j = Json::object();
-    j["ultimo_numero"] = estado.ultimo_numero;
-    j["catalogo_sha256"] = estado.catalogo_sha256;
-    j["relogio_ancora"] = estado.relogio_ancora;
-    j["ultima_serie_cert"] = estado.ultima_serie_cert;
-    j["instalados"] = std::move(instalados);
-    j["atalhos_versao"] = estado.atalhos_versao;
-    j["registros_versao"] = estado.registros_versao;
-    return escrever_json(j, 2);
+    return escrever_json(json::para_json(estado), 2);
   } catch (const std::exception& e) {
     return Erro(TipoErro::Sistema, e.what());
   }
@@ -157,10 +124,7 @@ Resultado<std::string> serializar_estado(const Estado& estado) {
 
 Resultado<std::string> serializar_preferencias(const Preferencias& preferencias) {
   try {
-    Json j = Json::object();
-    j["apps_automaticos"] = preferencias.apps_automaticos;
-    j["launcher_avisado"] = preferencias.launcher_avisado;
-    return escrever_json(j, -1);
+    return escrever_json(json::para_json(preferencias), -1);
   } catch (const std::exception& e) {
     return Erro(TipoErro::Sistema, e.what());
   }
