@@ -230,17 +230,14 @@ class Sessao {
       dados_ = no_vazio("");
       return;
     }
-    if (aninhamento_excede(*lido, kAninhamentoMaximo)) {
-      erro_ = erro_descrito("registro corrompido: " + arquivo_.string());
-      return;
-    }
+    const bool fundo_demais = aninhamento_excede(*lido, kAninhamentoMaximo);
     try {
-      dados_ = json::parse(*lido, nullptr, false);
+      if (!fundo_demais) dados_ = json::parse(*lido, nullptr, false);
     } catch (const std::bad_alloc&) {
       erro_ = erro_de_errno(ENOMEM);
       return;
     }
-    if (dados_.is_discarded() || !no_valido(dados_))
+    if (fundo_demais || dados_.is_discarded() || !no_valido(dados_))
       erro_ = erro_descrito("registro corrompido: " + arquivo_.string());
   }
   ~Sessao() {
