@@ -64,7 +64,13 @@ ResultadoSo<void> renomear(const fs::path& origem, const fs::path& destino);
 // Flushes a folder's entries, so that a rename inside it survives a power cut.
 ResultadoSo<void> descarregar_pasta(const fs::path& pasta);
 ResultadoSo<void> remover_arquivo(const fs::path& caminho);
-ResultadoSo<std::string> ler_arquivo(const fs::path& caminho);
+// What a read with no cap of its own may bring into memory.
+inline constexpr std::uint64_t kTetoDeLeituraPadrao = std::uint64_t{64} << 20;
+// Reads a whole regular file of at most `teto` bytes, without ever blocking. A link in the
+// last component is not followed. A link, a folder, a FIFO or a device fails with code 1920
+// (cannot be accessed), a larger file with 223 (too large), a failed allocation with 8.
+ResultadoSo<std::string> ler_arquivo(const fs::path& caminho,
+                                     std::uint64_t teto = kTetoDeLeituraPadrao);
 // Creates or truncates the file and writes the bytes (no flush, no rename).
 ResultadoSo<void> escrever_arquivo(const fs::path& caminho, std::string_view bytes);
 // Creates the folder and every missing one above it.

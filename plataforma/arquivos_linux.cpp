@@ -7,10 +7,12 @@
 #include <climits>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <vector>
 
 #include "plataforma/arquivos.hpp"
+#include "plataforma/codigos_windows.hpp"
 #include "plataforma/injecao.hpp"
 #include "plataforma/relogio.hpp"
 
@@ -94,28 +96,43 @@ ResultadoSo<void> remover_arquivo(const fs::path& caminho) {
   return {};
 }
 
-ResultadoSo<std::string> ler_arquivo(const fs::path& caminho) {
+ResultadoSo<std::string> ler_arquivo(const fs::path& caminho, std::uint64_t teto) {
   if (auto f = falha_injetada(OpArquivo::Ler, caminho)) return *f;
-  int fd = ::open(caminho.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return ultimo_errno();
-  std::string dados;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-    dados.reserve(static_cast<std::size_t>(st.st_size));
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ErroSo e = ultimo_errno();
-      ::close(fd);
-      return e;
-    }
-    if (n == 0) break;
-    dados.append(buf, static_cast<std::size_t>(n));
+  // O_NONBLOCK: opening a FIFO would wait for a writer (it is refused below, once open).
+  int fd = ::open(caminho.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+  if (fd < 0) {
+    // O_NOFOLLOW's answer for a link in the last component.
+    if (errno == ELOOP) return erro_de_codigo_windows(codigo::kArquivoInacessivel);
+    return ultimo_errno();
   }
-  ::close(fd);
-  return dados;
+  struct Fechar {
+    int fd;
+    ~Fechar() { ::close(fd); }
+  } fechar{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return ultimo_errno();
+  if (!S_ISREG(st.st_mode)) return erro_de_codigo_windows(codigo::kArquivoInacessivel);
+  if (static_cast<std::uint64_t>(st.st_size) > teto) return erro_de_errno(EFBIG);
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return ultimo_errno();
+  try {
+    std::string dados;
+    dados.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return ultimo_errno();
+      }
+      if (n == 0) return dados;
+      // The file may have grown since fstat.
+      if (dados.size() + static_cast<std::size_t>(n) > teto) return erro_de_errno(EFBIG);
+      dados.append(buf, static_cast<std::size_t>(n));
+    }
+  } catch (const std::bad_alloc&) {
+    return erro_de_errno(ENOMEM);
+  }
 }
 
 ResultadoSo<void> escrever_arquivo(const fs::path& caminho, std::string_view bytes) {

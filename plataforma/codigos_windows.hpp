@@ -21,7 +21,9 @@ inline constexpr std::uint32_t kCanoFechado = 109;          // ERROR_BROKEN_PIPE
 inline constexpr std::uint32_t kDiscoCheio = 112;           // ERROR_DISK_FULL
 inline constexpr std::uint32_t kPastaNaoVazia = 145;        // ERROR_DIR_NOT_EMPTY
 inline constexpr std::uint32_t kNomeLongoDemais = 206;      // ERROR_FILENAME_EXCED_RANGE
+inline constexpr std::uint32_t kArquivoGrandeDemais = 223;  // ERROR_FILE_TOO_LARGE
 inline constexpr std::uint32_t kTempoEsgotado = 1460;       // ERROR_TIMEOUT
+inline constexpr std::uint32_t kArquivoInacessivel = 1920;  // ERROR_CANT_ACCESS_FILE
 
 // A name that is not there: the file or a folder on its way.
 constexpr bool ausente(std::uint32_t c) {

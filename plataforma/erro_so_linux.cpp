@@ -35,6 +35,7 @@ constexpr Par kTabela[] = {
     {EDQUOT, kDiscoCheio},
     {ENOTEMPTY, kPastaNaoVazia},
     {ENAMETOOLONG, kNomeLongoDemais},
+    {EFBIG, kArquivoGrandeDemais},
     {ETIMEDOUT, kTempoEsgotado},
 };
 
@@ -68,6 +69,7 @@ ErroSo erro_de_codigo_windows(std::uint32_t numero) {
       return {numero,
               "The process cannot access the file because another process has locked a portion of "
               "the file."};
+    case codigo::kArquivoInacessivel: return {numero, "The file cannot be accessed by the system."};
     default: break;
   }
   for (const Par& p : kTabela)

@@ -18,6 +18,14 @@ namespace lirno::plataforma {
 
 enum class Colmeia : std::uint8_t { HKCU, HKLM };
 
+// The largest hive file read; a larger one fails with code 223 (too large).
+inline constexpr std::uint64_t kTetoColmeia = std::uint64_t{64} << 20;
+// Windows' limits: a key path at most 512 levels deep, each key name at most 255
+// characters (UTF-16 units). A write beyond them fails with code 87, as there; a hive
+// file nested deeper is damaged.
+inline constexpr std::size_t kNiveisDeChave = 512;
+inline constexpr std::size_t kNomeDeChaveMaximo = 255;
+
 enum class TipoValor : std::uint8_t { Sz, ExpandSz, Dword, Qword, Binario, Nenhum };
 
 struct ValorRegistro {
@@ -44,8 +52,8 @@ struct ValorRegistro {
 inline constexpr std::chrono::milliseconds kEsperaColmeia{10000};
 inline constexpr std::chrono::milliseconds kPassoEsperaColmeia{5};
 
-// A missing key or value fails with Windows code 2, a write to a read-only hive with 5,
-// as the system's own calls do. A hive held by another process beyond kEsperaColmeia
+// A missing key or value fails with Windows code 2, a write to a read-only hive with 5, a
+// key path beyond the limits above with 87, as the system's own calls do. A hive held by another process beyond kEsperaColmeia
 // fails with 33, the lock violation that Windows reports for a locked file.
 class Registro {
  public:
@@ -55,7 +63,10 @@ class Registro {
 
   const std::filesystem::path& raiz() const { return raiz_; }
 
+  // False also when the hive cannot be read; consultar_chave tells that apart.
   bool chave_existe(Colmeia c, std::string_view chave) const;
+  // Whether the key exists; fails when the hive cannot be read (damaged, not a file).
+  ResultadoSo<bool> consultar_chave(Colmeia c, std::string_view chave) const;
   ResultadoSo<ValorRegistro> ler_valor(Colmeia c, std::string_view chave,
                                        std::string_view nome) const;
   // The values of a key in their order, names as written.

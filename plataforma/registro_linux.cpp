@@ -4,6 +4,7 @@
 
 #include <utf8proc.h>
 #include <cerrno>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -13,6 +14,7 @@
 #include "plataforma/codigos_windows.hpp"
 #include "plataforma/hex.hpp"
 #include "plataforma/registro.hpp"
+#include "plataforma/substituicao.hpp"
 #include "plataforma/variaveis.hpp"
 
 namespace lirno::plataforma {
@@ -26,6 +28,7 @@ using chave::kShellFolders;
 
 ErroSo nao_encontrado() { return erro_de_codigo_windows(codigo::kArquivoNaoEncontrado); }
 ErroSo acesso_negado() { return erro_de_codigo_windows(codigo::kAcessoNegado); }
+ErroSo parametro_invalido() { return erro_de_codigo_windows(codigo::kParametroInvalido); }
 
 std::string_view nome_da_colmeia(Colmeia c) { return c == Colmeia::HKCU ? "HKCU" : "HKLM"; }
 
@@ -40,6 +43,58 @@ std::vector<std::string_view> segmentos(std::string_view chave) {
   }
   return r;
 }
+
+// The name's length as Windows counts it: UTF-16 units (bytes that are not UTF-8, one each).
+std::size_t unidades_utf16(std::string_view s) {
+  std::size_t n = 0;
+  while (!s.empty()) {
+    utf8proc_int32_t cp = 0;
+    auto lidos = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data()),
+                                  static_cast<utf8proc_ssize_t>(s.size()), &cp);
+    if (lidos <= 0) lidos = 1;
+    n += cp > 0xFFFF ? 2 : 1;
+    s.remove_prefix(static_cast<std::size_t>(lidos));
+  }
+  return n;
+}
+
+bool chave_dentro_dos_limites(std::string_view chave) {
+  const auto segs = segmentos(chave);
+  if (segs.size() > kNiveisDeChave) return false;
+  for (std::string_view s : segs)
+    if (unidades_utf16(s) > kNomeDeChaveMaximo) return false;
+  return true;
+}
+
+// Whether the text's brackets nest deeper than `limite`, counted before parsing, so that a
+// hostile hive costs neither deep recursion nor memory for its nesting.
+bool aninhamento_excede(std::string_view texto, std::size_t limite) {
+  std::size_t nivel = 0;
+  bool em_texto = false, escapado = false;
+  for (char c : texto) {
+    if (em_texto) {
+      if (escapado)
+        escapado = false;
+      else if (c == '\\')
+        escapado = true;
+      else if (c == '"')
+        em_texto = false;
+      continue;
+    }
+    if (c == '"') {
+      em_texto = true;
+    } else if (c == '[' || c == '{') {
+      if (++nivel > limite) return true;
+    } else if ((c == ']' || c == '}') && nivel > 0) {
+      --nivel;
+    }
+  }
+  return false;
+}
+
+// A key at level k is an object at bracket depth 2k+1 (objects inside "subchaves" arrays);
+// its values lie two brackets deeper.
+constexpr std::size_t kAninhamentoMaximo = 2 * kNiveisDeChave + 3;
 
 std::string_view texto_do_tipo(TipoValor t) {
   switch (t) {
@@ -103,15 +158,15 @@ bool valor_valido(const json& v) {
 
 // A hive read from disk is checked whole once, so that no later step meets a value of
 // the wrong shape (a damaged or hand-edited file is refused, never misread).
-bool no_valido(const json& no) {
-  if (!no.is_object() || !no.contains("nome") || !no["nome"].is_string() ||
-      !no.contains("valores") || !no["valores"].is_array() || !no.contains("subchaves") ||
-      !no["subchaves"].is_array())
+bool no_valido(const json& no, std::size_t nivel = 0) {
+  if (nivel > kNiveisDeChave || !no.is_object() || !no.contains("nome") ||
+      !no["nome"].is_string() || !no.contains("valores") || !no["valores"].is_array() ||
+      !no.contains("subchaves") || !no["subchaves"].is_array())
     return false;
   for (const json& v : no["valores"])
     if (!valor_valido(v)) return false;
   for (const json& k : no["subchaves"])
-    if (!no_valido(k)) return false;
+    if (!no_valido(k, nivel + 1)) return false;
   return true;
 }
 
@@ -174,14 +229,20 @@ class Sessao {
       return;
     }
     bloqueio_ = std::move(*bloqueio);
-    auto lido = ler_arquivo(arquivo_);
+    auto lido = ler_arquivo(arquivo_, kTetoColmeia);
     if (!lido.ok()) {
       if (lido.erro().codigo_windows != codigo::kArquivoNaoEncontrado) erro_ = lido.erro();
       dados_ = no_vazio("");
       return;
     }
-    dados_ = json::parse(*lido, nullptr, false);
-    if (dados_.is_discarded() || !no_valido(dados_))
+    const bool fundo_demais = aninhamento_excede(*lido, kAninhamentoMaximo);
+    try {
+      if (!fundo_demais) dados_ = json::parse(*lido, nullptr, false);
+    } catch (const std::bad_alloc&) {
+      erro_ = erro_de_errno(ENOMEM);
+      return;
+    }
+    if (fundo_demais || dados_.is_discarded() || !no_valido(dados_))
       erro_ = erro_descrito("registro corrompido: " + arquivo_.string());
   }
   Sessao(const Sessao&) = delete;
@@ -191,26 +252,13 @@ class Sessao {
   json& dados() { return dados_; }
 
   ResultadoSo<void> salvar() {
-    fs::path tmp = arquivo_;
-    tmp += ".tmp" + std::to_string(::getpid());
-    auto novo = criar_novo(tmp);
-    if (!novo.ok()) {
-      if (novo.erro().codigo_windows != codigo::kArquivoExiste) return novo.erro();
-      (void)remover_arquivo(tmp);  // left by a crashed writer of this same pid
-      novo = criar_novo(tmp);
-      if (!novo.ok()) return novo.erro();
+    std::string bytes;
+    try {
+      bytes = dados_.dump(1, '\t', false, json::error_handler_t::replace);
+    } catch (const std::bad_alloc&) {
+      return erro_de_errno(ENOMEM);
     }
-    auto passo = [&]() -> ResultadoSo<void> {
-      if (auto r = novo->escrever(dados_.dump(1, '\t', false, json::error_handler_t::replace));
-          !r.ok())
-        return r;
-      if (auto r = novo->descarregar(); !r.ok()) return r;
-      if (auto r = novo->fechar(); !r.ok()) return r;
-      if (auto r = renomear(tmp, arquivo_); !r.ok()) return r;
-      return descarregar_pasta(raiz_);
-    }();
-    if (!passo.ok()) (void)remover_arquivo(tmp);
-    return passo;
+    return substituir_arquivo(arquivo_, bytes);
   }
 
  private:
@@ -273,9 +321,15 @@ Registro Registro::do_usuario() {
 }
 
 bool Registro::chave_existe(Colmeia c, std::string_view chave) const {
+  auto r = consultar_chave(c, chave);
+  return r.ok() && *r;
+}
+
+ResultadoSo<bool> Registro::consultar_chave(Colmeia c, std::string_view chave) const {
   if (e_shell_folders(c, chave)) return true;
   Sessao s(raiz_, c, false);
-  return !s.erro() && achar(s.dados(), chave) != nullptr;
+  if (s.erro()) return *s.erro();
+  return achar(s.dados(), chave) != nullptr;
 }
 
 ResultadoSo<ValorRegistro> Registro::ler_valor(Colmeia c, std::string_view chave,
@@ -316,6 +370,7 @@ ResultadoSo<std::vector<std::string>> Registro::subchaves(Colmeia c, std::string
 
 ResultadoSo<void> Registro::criar_chave(Colmeia c, std::string_view chave) {
   if (c == Colmeia::HKLM && !hklm_gravavel_) return acesso_negado();
+  if (!chave_dentro_dos_limites(chave)) return parametro_invalido();
   Sessao s(raiz_, c, true);
   if (s.erro()) return *s.erro();
   if (achar(s.dados(), chave)) return {};
@@ -326,6 +381,7 @@ ResultadoSo<void> Registro::criar_chave(Colmeia c, std::string_view chave) {
 ResultadoSo<void> Registro::escrever_valor(Colmeia c, std::string_view chave, std::string_view nome,
                                            const ValorRegistro& valor) {
   if (c == Colmeia::HKLM && !hklm_gravavel_) return acesso_negado();
+  if (!chave_dentro_dos_limites(chave)) return parametro_invalido();
   Sessao s(raiz_, c, true);
   if (s.erro()) return *s.erro();
   json& lista = (*achar_ou_criar(s.dados(), chave))["valores"];

@@ -6,6 +6,7 @@
 #include "nucleo/base/utilidades.hpp"
 #include "nucleo/operacao/pastas.hpp"
 #include "plataforma/chaves_registro.hpp"
+#include "plataforma/codigos_windows.hpp"
 
 namespace lirno::apps {
 
@@ -62,14 +63,22 @@ bool origem_indisponivel(const std::map<std::string, std::string>& origens_nm,
 Resultado<void> conferir_registro_nm(const plataforma::Registro& registro, const Ambiente& ambiente,
                                      const catalogo::App& app) {
   if (!e_componente(app)) return {};
-  for (std::string_view chave : plataforma::chave::kNmDaMaquina)
-    if (registro.chave_existe(Colmeia::HKLM, std::string(chave) + std::string(kHostNm)))
-      return Erro(TipoErro::GerenciadoPelaTi);
+  // A hive that cannot be read fails the check: read as empty, it would let a registration
+  // or a policy of the machine go unseen.
+  for (std::string_view chave : plataforma::chave::kNmDaMaquina) {
+    auto existe =
+        registro.consultar_chave(Colmeia::HKLM, std::string(chave) + std::string(kHostNm));
+    if (!existe.ok()) return erro_de_io(existe.erro());
+    if (*existe) return Erro(TipoErro::GerenciadoPelaTi);
+  }
   for (const LugarDePolitica& lugar : kPoliticas) {
     auto v = registro.ler_valor(lugar.colmeia, lugar.chave, kValorPolitica);
+    if (!v.ok()) {
+      if (plataforma::codigo::ausente(v.erro().codigo_windows)) continue;
+      return erro_de_io(v.erro());
+    }
     // Only a 32-bit number counts; a text or any other type is not a policy value.
-    if (v.ok() && v->tipo == TipoValor::Dword && v->numero == 0)
-      return Erro(TipoErro::PoliticaBloqueia);
+    if (v->tipo == TipoValor::Dword && v->numero == 0) return Erro(TipoErro::PoliticaBloqueia);
   }
   const fs::path manifesto = caminho_manifesto_nm(ambiente, app.id);
   for (Navegador n : kNavegadores) {

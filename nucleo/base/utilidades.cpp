@@ -2,15 +2,11 @@
 #include "nucleo/base/utilidades.hpp"
 
 #include <openssl/evp.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <thread>
 
 #include "nucleo/base/texto.hpp"
 #include "plataforma/arquivos.hpp"
-#include "plataforma/codigos_windows.hpp"
 #include "plataforma/relogio.hpp"
+#include "plataforma/substituicao.hpp"
 
 namespace lirno {
 
@@ -55,40 +51,8 @@ bool mesmo_caminho(const std::filesystem::path& a, const std::filesystem::path& 
   return minusculas(a.native()) == minusculas(b.native());
 }
 
-pf::ResultadoSo<void> renomear_com_espera(const std::filesystem::path& origem,
-                                          const std::filesystem::path& destino) {
-  for (int tentativa = 0;; ++tentativa) {
-    auto r = pf::renomear(origem, destino);
-    if (r.ok()) return r;
-    const auto codigo = r.erro().codigo_windows;
-    const bool passageiro = codigo == pf::codigo::kAcessoNegado || codigo == pf::codigo::kEmUso ||
-                            codigo == pf::codigo::kTrechoBloqueado;
-    if (!passageiro || tentativa == 20) return r;
-    pf::esperar(std::chrono::milliseconds(300));
-  }
-}
-
 Resultado<void> escrever_atomico(const std::filesystem::path& alvo, std::string_view bytes) {
-  const std::uint64_t n = contador_de_nomes.fetch_add(1);
-  std::filesystem::path tmp = alvo;
-  tmp.replace_extension("tmp" + std::to_string(::getpid()) + "-" + std::to_string(n));
-
-  auto arquivo = pf::criar_novo(tmp);
-  if (!arquivo.ok()) return erro_de_io(arquivo.erro());
-  auto passos = [&]() -> pf::ResultadoSo<void> {
-    if (auto r = arquivo->escrever(bytes); !r.ok()) return r;
-    if (auto r = arquivo->descarregar(); !r.ok()) return r;
-    if (auto r = arquivo->fechar(); !r.ok()) return r;
-    if (auto r = renomear_com_espera(tmp, alvo); !r.ok()) return r;
-    // Without this a power cut could bring back the old directory entry, and with it
-    // older anti-rollback values.
-    return pf::descarregar_pasta(alvo.parent_path());
-  }();
-  if (!passos.ok()) {
-    (void)arquivo->fechar();
-    (void)pf::remover_arquivo(tmp);  // already gone when only the folder flush failed
-    return erro_de_io(passos.erro());
-  }
+  if (auto r = pf::substituir_arquivo(alvo, bytes); !r.ok()) return erro_de_io(r.erro());
   return {};
 }
 

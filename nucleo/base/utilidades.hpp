@@ -13,6 +13,7 @@
 #include "nucleo/base/erro.hpp"
 #include "plataforma/erro_so.hpp"
 #include "plataforma/hex.hpp"
+#include "plataforma/substituicao.hpp"
 
 namespace lirno {
 
@@ -23,8 +24,9 @@ struct Versao {
   auto operator<=>(const Versao&) const = default;
 };
 
-// Numbers the temporary files and the staging folders of this process.
-inline std::atomic<std::uint64_t> contador_de_nomes{0};
+// Numbers the temporary files and the staging folders of this process (one counter,
+// shared with the platform's own temporary names).
+using plataforma::contador_de_nomes;
 
 // The SHA-256 digest as 64 lower-case hexadecimal digits.
 std::string calcular_sha256(std::string_view bytes);
@@ -36,11 +38,11 @@ Resultado<Versao> exigir_versao(std::string_view texto);
 // Case-insensitive comparison of two paths as written (no other normalisation).
 bool mesmo_caminho(const std::filesystem::path& a, const std::filesystem::path& b);
 
-// Writes the target whole or not at all: temporary file, flush, one rename, folder flush.
+// Writes the target whole or not at all: temporary file, flush, one rename, folder flush
+// (plataforma::substituir_arquivo), its failure as Sistema.
 Resultado<void> escrever_atomico(const std::filesystem::path& alvo, std::string_view bytes);
 // Renames over an existing target, waiting out a target that is briefly in use.
-plataforma::ResultadoSo<void> renomear_com_espera(const std::filesystem::path& origem,
-                                                  const std::filesystem::path& destino);
+using plataforma::renomear_com_espera;
 
 std::uint64_t agora_unix(std::optional<std::uint64_t> relogio_fixo);
 

@@ -15,6 +15,11 @@
 
 namespace lirno::catalogo {
 
+// The largest catalog, signature and delegation certificate accepted, downloaded or saved.
+inline constexpr std::uint64_t kTetoCatalogo = 1048576;
+inline constexpr std::uint64_t kTetoAssinatura = 16384;
+inline constexpr std::uint64_t kTetoCertificado = 4096;
+
 // What the checks read of an operation: the configuration, the adoptable ids, the
 // anti-rollback values of the saved state and the clock; and where they leave the
 // key paths the reading skipped.

@@ -61,7 +61,9 @@ ArquivosDoCatalogo ler_arquivos(const Ambiente& a, NomesDoCatalogo nomes) {
     const fs::path caminho = nomes == NomesDoCatalogo::EmVigor
                                  ? caminho_catalogo_salvo(a, kSufixosCatalogo[i])
                                  : caminho_catalogo_pendente(a, kSufixosCatalogo[i]);
-    if (auto r = plataforma::ler_arquivo(caminho); r.ok()) arquivos[i] = std::move(*r);
+    // No saved file outgrows the catalog's own cap, the largest of the set.
+    if (auto r = plataforma::ler_arquivo(caminho, catalogo::kTetoCatalogo); r.ok())
+      arquivos[i] = std::move(*r);
   }
   return arquivos;
 }

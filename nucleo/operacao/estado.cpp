@@ -1,14 +1,17 @@
 // Reading and writing estado.json and preferencias.json.
 #include "nucleo/operacao/estado.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <mutex>
+#include <new>
+#include <optional>
 
 #include "nucleo/base/utilidades.hpp"
+#include "nucleo/json/escrita.hpp"
 #include "nucleo/json/leitura.hpp"
 #include "plataforma/arquivos.hpp"
+#include "plataforma/bloqueio.hpp"
 #include "plataforma/codigos_windows.hpp"
+#include "plataforma/substituicao.hpp"
 
 namespace lirno::json {
 
@@ -70,7 +73,7 @@ struct DescricaoRegistro<operacao::Preferencias> {
 namespace lirno::operacao {
 
 namespace pf = plataforma;
-using Json = nlohmann::ordered_json;
+using Json = json::JsonOrdenado;
 
 namespace {
 
@@ -84,30 +87,21 @@ Resultado<std::string> escrever_json(const Json& j, int recuo) {
   }
 }
 
-Json json_de(const Instalado& i) {
-  Json motivos = Json::array();
-  for (const std::string& m : i.motivos) motivos.push_back(m);
-  Json anterior = nullptr;
-  if (i.anterior) {
-    anterior = Json::object();
-    anterior["versao"] = i.anterior->versao;
-    anterior["sha256_executavel"] = i.anterior->sha256_executavel;
+// The reading allocates as it goes. Running out of memory (none here) is a failure of the
+// operation, never a damaged file, which would be set aside and replaced by the defaults.
+template <class T>
+std::optional<Resultado<T>> ler_sem_excecao(std::string_view bytes) {
+  try {
+    return json::ler_json<T>(bytes, kOpcoes);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
   }
-  Json j = Json::object();
-  j["versao"] = i.versao;
-  j["sha256_executavel"] = i.sha256_executavel;
-  j["executavel"] = i.executavel;
-  j["abre"] = i.abre;
-  j["registro_nm"] = i.registro_nm;
-  j["nome"] = i.nome;
-  j["motivos"] = std::move(motivos);
-  j["anterior"] = std::move(anterior);
-  j["saudavel"] = i.saudavel;
-  j["desabilitado"] = i.desabilitado;
-  return j;
 }
 
-// Serialises read-modify-write changes of the preferences within the process.
+Erro sem_memoria() { return erro_de_io(pf::erro_de_codigo_windows(pf::codigo::kSemMemoria)); }
+
+// Serialises read-modify-write changes of the preferences within the process; the lock of
+// the guard file serialises them between processes.
 std::mutex g_mutex_preferencias;
 
 }  // namespace
@@ -120,19 +114,10 @@ Resultado<Preferencias> ler_preferencias_json(std::string_view bytes) {
   return json::ler_json<Preferencias>(bytes, kOpcoes);
 }
 
+// Both layouts come from the records' descriptions above, the ones the readers use.
 Resultado<std::string> serializar_estado(const Estado& estado) {
   try {
-    Json instalados = Json::object();
-    for (const auto& [id, i] : estado.instalados) instalados[id] = json_de(i);
-    Json j = Json::object();
-    j["ultimo_numero"] = estado.ultimo_numero;
-    j["catalogo_sha256"] = estado.catalogo_sha256;
-    j["relogio_ancora"] = estado.relogio_ancora;
-    j["ultima_serie_cert"] = estado.ultima_serie_cert;
-    j["instalados"] = std::move(instalados);
-    j["atalhos_versao"] = estado.atalhos_versao;
-    j["registros_versao"] = estado.registros_versao;
-    return escrever_json(j, 2);
+    return escrever_json(json::para_json(estado), 2);
   } catch (const std::exception& e) {
     return Erro(TipoErro::Sistema, e.what());
   }
@@ -140,10 +125,7 @@ Resultado<std::string> serializar_estado(const Estado& estado) {
 
 Resultado<std::string> serializar_preferencias(const Preferencias& preferencias) {
   try {
-    Json j = Json::object();
-    j["apps_automaticos"] = preferencias.apps_automaticos;
-    j["launcher_avisado"] = preferencias.launcher_avisado;
-    return escrever_json(j, -1);
+    return escrever_json(json::para_json(preferencias), -1);
   } catch (const std::exception& e) {
     return Erro(TipoErro::Sistema, e.what());
   }
@@ -151,13 +133,14 @@ Resultado<std::string> serializar_preferencias(const Preferencias& preferencias)
 
 Resultado<Estado> carregar_estado(const std::filesystem::path& pasta_estado, bool& recuperado) {
   const std::filesystem::path caminho = pasta_estado / kArquivoEstado;
-  auto bytes = pf::ler_arquivo(caminho);
+  auto bytes = pf::ler_arquivo(caminho, kTetoEstado);
   if (!bytes.ok()) {
     if (bytes.erro().codigo_windows == pf::codigo::kArquivoNaoEncontrado) return Estado{};
     return erro_de_io(bytes.erro());
   }
-  auto estado = ler_estado_json(*bytes);
-  if (estado.ok()) return estado;
+  auto estado = ler_sem_excecao<Estado>(*bytes);
+  if (!estado) return sem_memoria();
+  if (estado->ok()) return std::move(*estado);
   // Set aside for support; the file itself stays until the next save replaces it.
   (void)pf::escrever_arquivo(pasta_estado / kArquivoEstadoCorrompido, *bytes);
   recuperado = true;
@@ -178,13 +161,14 @@ namespace {
 
 // Missing or not valid: the defaults. Unreadable for another reason: the error.
 Resultado<Preferencias> ler_preferencias_estrito(const std::filesystem::path& pasta_estado) {
-  auto bytes = pf::ler_arquivo(caminho_preferencias(pasta_estado));
+  auto bytes = pf::ler_arquivo(caminho_preferencias(pasta_estado), kTetoPreferencias);
   if (!bytes.ok()) {
     if (bytes.erro().codigo_windows == pf::codigo::kArquivoNaoEncontrado) return Preferencias{};
     return erro_de_io(bytes.erro());
   }
-  auto lidas = ler_preferencias_json(*bytes);
-  return lidas.ok() ? std::move(*lidas) : Preferencias{};
+  auto lidas = ler_sem_excecao<Preferencias>(*bytes);
+  if (!lidas) return sem_memoria();
+  return lidas->ok() ? std::move(**lidas) : Preferencias{};
 }
 
 }  // namespace
@@ -196,19 +180,23 @@ Preferencias ler_preferencias(const std::filesystem::path& pasta_estado) {
 
 ResultadoDe<void, ErroComando> salvar_preferencias(const std::filesystem::path& pasta_estado,
                                                    const Preferencias& preferencias) {
-  const std::filesystem::path alvo = caminho_preferencias(pasta_estado);
-  const std::filesystem::path novo = pasta_estado / kArquivoPreferenciasNovo;
   if (auto r = criar_pasta(pasta_estado); !r.ok()) return expor_erro(erro_de_io(r.erro()));
   auto bytes = serializar_preferencias(preferencias);
   if (!bytes.ok()) return expor_erro(std::move(bytes).erro());
-  if (auto r = pf::escrever_arquivo(novo, *bytes); !r.ok()) return expor_erro(erro_de_io(r.erro()));
-  if (auto r = pf::renomear(novo, alvo); !r.ok()) return expor_erro(erro_de_io(r.erro()));
+  // A choice is cheap to make again: no flush, and a file in use fails at once.
+  if (auto r = pf::substituir_arquivo(caminho_preferencias(pasta_estado), *bytes,
+                                      pf::Durabilidade::SemDescarregar, pf::AlvoEmUso::Falhar);
+      !r.ok())
+    return expor_erro(erro_de_io(r.erro()));
   return {};
 }
 
 ResultadoDe<bool, ErroComando> alterar_preferencias(
     const std::filesystem::path& pasta_estado, const std::function<bool(Preferencias&)>& mudar) {
   std::lock_guard trava(g_mutex_preferencias);
+  if (auto r = criar_pasta(pasta_estado); !r.ok()) return expor_erro(erro_de_io(r.erro()));
+  auto guarda = pf::bloquear_arquivo(pasta_estado / kArquivoPreferenciasGuarda);
+  if (!guarda.ok()) return expor_erro(erro_de_io(guarda.erro()));
   auto atuais = ler_preferencias_estrito(pasta_estado);
   if (!atuais.ok()) return expor_erro(std::move(atuais).erro());
   if (!mudar(*atuais)) return false;

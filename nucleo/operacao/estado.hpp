@@ -18,7 +18,12 @@ namespace lirno::operacao {
 inline constexpr std::string_view kArquivoEstado = "estado.json";
 inline constexpr std::string_view kArquivoEstadoCorrompido = "estado.json.corrompido";
 inline constexpr std::string_view kArquivoPreferencias = "preferencias.json";
-inline constexpr std::string_view kArquivoPreferenciasNovo = "preferencias.json.novo";
+// The largest files read: far beyond any real state or choice, small enough to hold.
+inline constexpr std::uint64_t kTetoEstado = std::uint64_t{4} << 20;
+inline constexpr std::uint64_t kTetoPreferencias = std::uint64_t{64} << 10;
+// Its lock: held while the preferences are read, changed and written, so that changes
+// made by several processes at once are never lost.
+inline constexpr std::string_view kArquivoPreferenciasGuarda = "preferencias.json.guarda";
 
 struct AnteriorInstalada {
   std::string versao;
@@ -71,9 +76,9 @@ Resultado<std::string> serializar_preferencias(const Preferencias& preferencias)
 
 // The state saved in `pasta_estado`. A missing file is the empty state. A file that is
 // not a readable state is copied to "estado.json.corrompido", `recuperado` is set and the
-// empty state returned. A file that exists but cannot be read now (access, I/O) is an
-// error: an empty state saved in its place would lose the installs and the
-// anti-rollback values.
+// empty state returned. A file that exists but cannot be read now (access, I/O, not a
+// regular file, larger than kTetoEstado, no memory) is an error: an empty state saved in
+// its place would lose the installs and the anti-rollback values.
 Resultado<Estado> carregar_estado(const std::filesystem::path& pasta_estado, bool& recuperado);
 // Writes "estado.json" whole (temporary file, flush, one rename).
 Resultado<void> salvar_estado(const std::filesystem::path& pasta_estado, const Estado& estado);
@@ -84,11 +89,13 @@ std::filesystem::path caminho_preferencias(const std::filesystem::path& pasta_es
 // For reading only: the defaults whenever the file is missing, unreadable or not valid.
 // Changes go through alterar_preferencias, which never turns a failed read into defaults.
 Preferencias ler_preferencias(const std::filesystem::path& pasta_estado);
-// Creates the folder, writes "preferencias.json.novo" and renames it over the target.
+// Creates the folder, writes a temporary file of its own beside the target (no flush) and
+// renames it over the target once (no waiting); a failed write leaves no temporary file.
 ResultadoDe<void, ErroComando> salvar_preferencias(const std::filesystem::path& pasta_estado,
                                                    const Preferencias& preferencias);
-// Read, change, write, under one process-wide mutex so that concurrent changes (page
-// commands, the tray) are never lost. `mudar` returns whether it changed anything;
+// Read, change, write, under one process-wide mutex and the lock of
+// "preferencias.json.guarda", so that concurrent changes (page commands, the tray, other
+// launcher processes) are never lost. `mudar` returns whether it changed anything;
 // nothing is written when it did not. Result: whether the file was written.
 ResultadoDe<bool, ErroComando> alterar_preferencias(
     const std::filesystem::path& pasta_estado, const std::function<bool(Preferencias&)>& mudar);

@@ -13,9 +13,9 @@
 
 namespace lirno::servico {
 
-inline constexpr std::uint64_t kTetoCatalogo = 1048576;
-inline constexpr std::uint64_t kTetoAssinatura = 16384;
-inline constexpr std::uint64_t kTetoCertificado = 4096;
+using catalogo::kTetoAssinatura;
+using catalogo::kTetoCatalogo;
+using catalogo::kTetoCertificado;
 inline constexpr std::string_view kArquivoDiagnostico = "diagnostico.txt";
 inline constexpr std::string_view kArquivoUltimaTroca = "launcher-troca-ultima.txt";
 

@@ -2,6 +2,7 @@
 #include "nucleo/apps/mensagens_nativas.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "plataforma/arquivos.hpp"
 #include "tests/apoio/temporario.hpp"
@@ -221,6 +222,31 @@ TEST_F(MensagensNativas, PoliticaQueBloqueiaHostsPorUsuario) {
                   .ok());
   EXPECT_EQ(conferir_registro_nm(registro, ambiente, componente).erro(),
             Erro(TipoErro::GerenciadoPelaTi));
+}
+
+// A hive that cannot be read is no proof that nothing is registered or forbidden there.
+TEST_F(MensagensNativas, ColmeiaIlegivelFazAConferenciaFalhar) {
+  const char* colmeias[] = {"HKLM.json", "HKCU.json"};
+  for (const char* colmeia : colmeias) {
+    const fs::path arquivo = t / "registro" / colmeia;
+    teste::gravar(arquivo, "{\"nome\":\"\",\"valores\":[");  // cut short
+    auto r = conferir_registro_nm(registro, ambiente, componente);
+    ASSERT_FALSE(r.ok()) << colmeia;
+    EXPECT_EQ(r.erro().tipo, TipoErro::Sistema) << colmeia;
+    EXPECT_NE(r.erro().texto.find("registro corrompido"), std::string::npos) << r.erro().texto;
+    EXPECT_EQ(codigo_do_erro(r.erro()), "sistema");
+    // An app is still never checked.
+    catalogo::App app = componente;
+    app.tipo = catalogo::TipoApp::App;
+    EXPECT_TRUE(conferir_registro_nm(registro, ambiente, app).ok()) << colmeia;
+    fs::remove(arquivo);
+    ASSERT_EQ(::mkfifo(arquivo.c_str(), 0600), 0);
+    r = conferir_registro_nm(registro, ambiente, componente);
+    ASSERT_FALSE(r.ok()) << colmeia;
+    EXPECT_TRUE(r.erro().texto.ends_with("(os error 1920)")) << r.erro().texto;
+    fs::remove(arquivo);
+  }
+  EXPECT_TRUE(conferir_registro_nm(registro, ambiente, componente).ok());
 }
 
 TEST_F(MensagensNativas, RegistroDeOutroManifestoEAlheio) {

@@ -7,8 +7,9 @@
 
 #include "plataforma/arquivos.hpp"
 #include "plataforma/relogio.hpp"
-#include "tests/apoio/temporario.hpp"
+#include "plataforma/substituicao.hpp"
 #include "tests/apoio/espera_falsa.hpp"
+#include "tests/apoio/temporario.hpp"
 
 namespace lirno {
 namespace {
@@ -110,14 +111,15 @@ TEST_F(EscritaAtomica, NomeTemporarioTrocaAExtensao) {
   // The temporary name was estado.tmp<pid>-<n>; the failure removed it.
   EXPECT_GT(contador_de_nomes.load(), n);
   EXPECT_TRUE(nomes().empty());
-  // A file of that name existing makes creation fail and nothing is removed.
-  const fs::path tmp = pasta / ("estado.tmp" + std::to_string(::getpid()) + "-" +
-                                std::to_string(contador_de_nomes.load()));
-  teste::gravar(tmp, "de outro");
+  // A file of that name left by a killed writer is removed, and the write goes through.
+  const fs::path tmp = pf::nome_temporario(alvo, contador_de_nomes.load());
+  EXPECT_TRUE(tmp.filename().string().starts_with("estado.tmp" + std::to_string(::getpid()) + "-" +
+                                                  std::to_string(contador_de_nomes.load())));
+  teste::gravar(tmp, "de um processo morto");
   r = escrever_atomico(alvo, "x");
-  ASSERT_FALSE(r.ok());
-  EXPECT_TRUE(r.erro().texto.ends_with("(os error 80)")) << r.erro().texto;
-  EXPECT_EQ(teste::ler(tmp), "de outro");
+  ASSERT_TRUE(r.ok()) << r.erro().texto;
+  EXPECT_EQ(teste::ler(alvo), "x");
+  EXPECT_EQ(nomes(), std::vector<std::string>{"estado.json"});
 }
 
 TEST_F(EscritaAtomica, RenomeacaoEmUsoEsperaETentaDeNovo) {

@@ -2,6 +2,7 @@
 #include "nucleo/operacao/contexto.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "nucleo/base/utilidades.hpp"
 #include "plataforma/arquivos.hpp"
@@ -108,6 +109,27 @@ TEST(Contexto, AssinaturaGuardadaQueNaoETexto) {
     ASSERT_FALSE(r.ok());
     EXPECT_TRUE(c.esperado(r.erro())) << texto_de_exibicao(r.erro());
     EXPECT_FALSE(ctx->catalogo.has_value());
+  }
+}
+
+// A saved file that is not a regular file counts as missing, at once.
+TEST(Contexto, CatalogoGuardadoQueNaoEArquivoComum) {
+  const std::function<void(const fs::path&)> trocas[] = {
+      [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+      [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+  };
+  for (const auto& trocar : trocas) {
+    teste::ServicoDeTeste t;
+    t.servir(teste::assinado_pela_raiz(teste::catalogo_de_teste()));
+    ASSERT_EQ(t.servico().visao(true)->status, "valido");
+    const fs::path salvo = t.pasta_estado() / "catalogo-ultimo.json";
+    fs::remove(salvo);
+    trocar(salvo);
+    auto ctx = abrir_contexto(t.configuracao(), t.servico().recursos());
+    ASSERT_TRUE(ctx.ok());
+    auto r = carregar_catalogo_salvo(*ctx);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.erro(), Erro(TipoErro::Rede, "sem catálogo guardado"));
   }
 }
 

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -325,6 +328,40 @@ TEST_F(EstadoEmDisco, ArquivoQueNaoSePodeLerEErroENaoEApagado) {
   EXPECT_EQ(*e, salvo);
 }
 
+// Not a regular file, or larger than any real state: an error of the operation at once,
+// never a wait, an exception or a recovery that would save an empty state over it.
+TEST_F(EstadoEmDisco, ArquivoQueNaoEComumOuEGrandeDemaisEErro) {
+  struct Caso {
+    const char* nome;
+    std::function<void()> preparar;
+    std::string_view codigo;
+  };
+  const Caso casos[] = {
+      {"fila", [&] { ASSERT_EQ(::mkfifo(arquivo.c_str(), 0600), 0); }, "(os error 1920)"},
+      {"link para /dev/zero", [&] { fs::create_symlink("/dev/zero", arquivo); }, "(os error 1920)"},
+      {"grande demais", [&] { teste::gravar(arquivo, "{}" + std::string(kTetoEstado - 1, ' ')); },
+       "(os error 223)"},
+  };
+  for (const Caso& c : casos) {
+    fs::remove(arquivo);
+    c.preparar();
+    bool recuperado = false;
+    auto e = carregar_estado(pasta, recuperado);
+    ASSERT_FALSE(e.ok()) << c.nome;
+    EXPECT_EQ(e.erro().tipo, TipoErro::Sistema) << c.nome;
+    EXPECT_TRUE(e.erro().texto.ends_with(c.codigo)) << c.nome << ": " << e.erro().texto;
+    EXPECT_FALSE(recuperado) << c.nome;
+    EXPECT_FALSE(fs::exists(corrompido)) << c.nome;
+  }
+  // At the cap itself the file is read.
+  teste::gravar(arquivo, "{}" + std::string(kTetoEstado - 2, ' '));
+  bool recuperado = false;
+  auto e = carregar_estado(pasta, recuperado);
+  ASSERT_TRUE(e.ok()) << e.erro().texto;
+  EXPECT_EQ(*e, Estado{});
+  EXPECT_FALSE(recuperado);
+}
+
 TEST_F(EstadoEmDisco, SalvarQueFalhaMantemOArquivoAnterior) {
   Estado antigo;
   antigo.ultimo_numero = 1;
@@ -448,6 +485,19 @@ TEST(Preferencias, LeituraQueFalhaNaoApagaAEscolha) {
   EXPECT_EQ(teste::ler(tmp / "preferencias.json"), salvo);
 }
 
+TEST(Preferencias, ArquivoQueNaoEComumDaOsPadroesMasNaoESubstituido) {
+  teste::PastaTemporaria tmp;
+  ASSERT_EQ(::mkfifo((tmp / "preferencias.json").c_str(), 0600), 0);
+  EXPECT_EQ(ler_preferencias(tmp.caminho()), Preferencias{});  // display only, at once
+  auto r = apps_automaticos_definir(tmp.caminho(), true);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.erro().codigo, "sistema");
+  EXPECT_EQ(fs::symlink_status(tmp / "preferencias.json").type(), fs::file_type::fifo);
+  fs::remove(tmp / "preferencias.json");
+  teste::gravar(tmp / "preferencias.json", std::string(kTetoPreferencias + 1, ' '));
+  EXPECT_FALSE(apps_automaticos_definir(tmp.caminho(), true).ok());
+}
+
 TEST(Preferencias, EscritaQueFalhaDevolveOCodigoEMantemOArquivo) {
   teste::PastaTemporaria tmp;
   const std::string salvo = R"({"apps_automaticos":false,"launcher_avisado":""})";
@@ -462,9 +512,13 @@ TEST(Preferencias, EscritaQueFalhaDevolveOCodigoEMantemOArquivo) {
     EXPECT_EQ(r.erro().codigo, esperado);
     EXPECT_TRUE(r.erro().ids.empty());
     EXPECT_EQ(teste::ler(tmp / "preferencias.json"), salvo);
-    // The temporary file that was written stays in place.
-    EXPECT_EQ(teste::ler(tmp / "preferencias.json.novo"),
-              R"({"apps_automaticos":true,"launcher_avisado":""})");
+    // The temporary file, named for this writer alone, is not left behind.
+    std::vector<std::string> arquivos;
+    for (const auto& e : fs::directory_iterator(tmp.caminho()))
+      arquivos.push_back(e.path().filename().string());
+    std::sort(arquivos.begin(), arquivos.end());
+    EXPECT_EQ(arquivos,
+              (std::vector<std::string>{"preferencias.json", "preferencias.json.guarda"}));
   }
 }
 
@@ -498,6 +552,36 @@ TEST(Preferencias, OitoThreadsNaoPerdemMudancas) {
   ASSERT_EQ(p.launcher_avisado.size(), std::size_t{kThreads * kVezes});
   for (int t = 0; t < kThreads; ++t)
     EXPECT_EQ(std::count(p.launcher_avisado.begin(), p.launcher_avisado.end(), 'a' + t), kVezes);
+  EXPECT_FALSE(p.apps_automaticos);  // toggled an even number of times
+}
+
+TEST(Preferencias, QuatroProcessosNaoPerdemMudancas) {
+  teste::PastaTemporaria tmp;
+  constexpr int kProcessos = 4;
+  constexpr int kVezes = 100;
+  teste::Cano largada;
+  pid_t filhos[kProcessos];
+  for (int p = 0; p < kProcessos; ++p) {
+    filhos[p] = teste::em_processo_filho([&, p] {
+      largada.fechar_escrita();
+      (void)largada.ler();  // all start together
+      for (int i = 0; i < kVezes; ++i) {
+        auto r = alterar_preferencias(tmp.caminho(), [p](Preferencias& pr) {
+          pr.launcher_avisado += static_cast<char>('a' + p);
+          pr.apps_automaticos = !pr.apps_automaticos;
+          return true;
+        });
+        if (!r.ok()) return 1;
+      }
+      return 0;
+    });
+  }
+  largada.fechar_escrita();  // end of file releases every child at once
+  for (pid_t f : filhos) EXPECT_EQ(teste::esperar_filho(f), 0);
+  const Preferencias p = ler_preferencias(tmp.caminho());
+  EXPECT_EQ(p.launcher_avisado.size(), std::size_t{kProcessos * kVezes});
+  for (int i = 0; i < kProcessos; ++i)
+    EXPECT_EQ(std::count(p.launcher_avisado.begin(), p.launcher_avisado.end(), 'a' + i), kVezes);
   EXPECT_FALSE(p.apps_automaticos);  // toggled an even number of times
 }
 

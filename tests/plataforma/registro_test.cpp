@@ -2,8 +2,11 @@
 #include "plataforma/registro.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <functional>
 
 #include "plataforma/bloqueio.hpp"
 #include "plataforma/codigos_windows.hpp"
@@ -68,7 +71,10 @@ TEST(Registro, AusentesEApagar) {
   Registro reg(t / "registro");
   EXPECT_EQ(reg.ler_valor(HKCU, "Software\\Nada", "x").erro().codigo_windows, 2u);
   EXPECT_FALSE(reg.chave_existe(HKCU, "Software\\Nada"));
+  EXPECT_FALSE(*reg.consultar_chave(HKCU, "Software\\Nada"));  // no hive yet: no key, no error
   ASSERT_TRUE(reg.criar_chave(HKCU, "Software\\A\\B\\C").ok());
+  EXPECT_TRUE(*reg.consultar_chave(HKCU, "software\\a\\b"));
+  EXPECT_FALSE(*reg.consultar_chave(HKCU, "Software\\A\\X"));
   ASSERT_TRUE(reg.escrever_valor(HKCU, "Software\\A\\B", "v", ValorRegistro::sz("1")).ok());
   EXPECT_TRUE(reg.chave_existe(HKCU, "Software\\A\\B\\C"));
   EXPECT_EQ(reg.ler_valor(HKCU, "Software\\A\\B", "w").erro().codigo_windows, 2u);
@@ -160,10 +166,111 @@ TEST(Registro, ColmeiaDanificadaERecusadaNaoMalLida) {
     auto v = reg.ler_valor(Colmeia::HKCU, "", "v");
     ASSERT_FALSE(v.ok()) << conteudo;
     EXPECT_NE(v.erro().mensagem.find("registro corrompido"), std::string::npos) << conteudo;
+    EXPECT_FALSE(reg.consultar_chave(Colmeia::HKCU, "").ok()) << conteudo;
+    EXPECT_FALSE(reg.chave_existe(Colmeia::HKCU, "")) << conteudo;
     // A write does not replace the damaged file with a fresh hive.
     EXPECT_FALSE(reg.escrever_valor(Colmeia::HKCU, "Software", "w", ValorRegistro::dword(1)).ok())
         << conteudo;
     EXPECT_EQ(teste::ler(t / "registro" / "HKCU.json"), conteudo);
+  }
+}
+
+// A hive that is not a regular file fails every call at once instead of hanging it, and
+// is never replaced by a fresh hive.
+TEST(Registro, ColmeiaQueNaoEArquivoComumFalhaSemEsperar) {
+  const std::function<void(const std::filesystem::path&)> trocas[] = {
+      [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+      [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); },
+  };
+  for (const auto& trocar : trocas) {
+    teste::PastaTemporaria t;
+    std::filesystem::create_directories(t / "registro");
+    trocar(t / "registro" / "HKCU.json");
+    Registro reg(t / "registro");
+    auto v = reg.ler_valor(Colmeia::HKCU, "Software", "v");
+    ASSERT_FALSE(v.ok());
+    EXPECT_EQ(v.erro().codigo_windows, codigo::kArquivoInacessivel) << v.erro().texto();
+    EXPECT_FALSE(reg.chave_existe(Colmeia::HKCU, "Software"));
+    EXPECT_FALSE(reg.escrever_valor(Colmeia::HKCU, "Software", "w", ValorRegistro::dword(1)).ok());
+    EXPECT_NE(std::filesystem::symlink_status(t / "registro" / "HKCU.json").type(),
+              std::filesystem::file_type::regular);
+  }
+}
+
+std::string chave_de_niveis(std::size_t n) {
+  std::string k;
+  for (std::size_t i = 0; i < n; ++i) k += (i ? "\\n" : "n") + std::to_string(i % 10);
+  return k;
+}
+
+TEST(Registro, LimitesDeProfundidadeENomeDaChave) {
+  teste::PastaTemporaria t;
+  Registro reg(t / "registro");
+  const std::string fundo = chave_de_niveis(kNiveisDeChave);
+  const std::string fundo_demais = chave_de_niveis(kNiveisDeChave + 1);
+  std::string emoji;
+  for (int i = 0; i < 128; ++i) emoji += "\xf0\x9f\x98\x80";  // 256 UTF-16 units
+  std::string cedilhas;
+  for (std::size_t i = 0; i < kNomeDeChaveMaximo; ++i) cedilhas += "\xc3\xa7";
+  struct Caso {
+    std::string chave;
+    bool aceita;
+  };
+  const Caso casos[] = {
+      {fundo, true},
+      {fundo_demais, false},
+      {chave_de_niveis(10000), false},
+      {std::string(kNomeDeChaveMaximo, 'a'), true},
+      {"Software\\" + std::string(kNomeDeChaveMaximo + 1, 'a'), false},
+      {cedilhas, true},  // characters, not bytes
+      {emoji, false},
+  };
+  for (const Caso& c : casos) {
+    const std::string rotulo = c.chave.substr(0, 20) + "… (" + std::to_string(c.chave.size()) + ")";
+    auto v = reg.escrever_valor(HKCU, c.chave, "v", ValorRegistro::dword(1));
+    auto k = reg.criar_chave(HKCU, c.chave + (c.aceita ? "" : "\\x"));
+    if (c.aceita) {
+      EXPECT_TRUE(v.ok()) << rotulo << ": " << v.erro().texto();
+      EXPECT_EQ(reg.ler_valor(HKCU, c.chave, "v")->numero, 1u) << rotulo;
+      EXPECT_TRUE(reg.chave_existe(HKCU, c.chave)) << rotulo;
+      ASSERT_TRUE(reg.apagar_arvore(HKCU, c.chave.substr(0, c.chave.find('\\'))).ok()) << rotulo;
+    } else {
+      ASSERT_FALSE(v.ok()) << rotulo;
+      EXPECT_EQ(v.erro().codigo_windows, codigo::kParametroInvalido) << rotulo;
+      ASSERT_FALSE(k.ok()) << rotulo;
+      EXPECT_EQ(k.erro().codigo_windows, codigo::kParametroInvalido) << rotulo;
+      EXPECT_FALSE(reg.chave_existe(HKCU, c.chave)) << rotulo;
+    }
+  }
+  // Nothing refused ever reached the file.
+  EXPECT_LT(std::filesystem::file_size(t / "registro" / "HKCU.json"), 1000u);
+}
+
+// A hive nested deeper than a key path may go is damaged, however deep: refused before
+// it is parsed, without exhausting the stack.
+TEST(Registro, ColmeiaAninhadaDemaisECorrompida) {
+  auto colmeia = [](std::size_t niveis) {
+    std::string s;
+    for (std::size_t i = 0; i <= niveis; ++i) s += R"({"nome":"n","valores":[],"subchaves":[)";
+    for (std::size_t i = 0; i <= niveis; ++i) s += "]}";
+    return s;
+  };
+  const std::pair<std::size_t, bool> casos[] = {
+      {kNiveisDeChave, true},
+      {kNiveisDeChave + 1, false},
+      {200000, false},
+  };
+  for (const auto& [niveis, legivel] : casos) {
+    teste::PastaTemporaria t;
+    teste::gravar(t / "registro" / "HKLM.json", colmeia(niveis));
+    Registro reg(t / "registro");
+    auto v = reg.subchaves(HKLM, "n");
+    if (legivel) {
+      EXPECT_TRUE(v.ok()) << niveis << ": " << v.erro().texto();
+    } else {
+      ASSERT_FALSE(v.ok()) << niveis;
+      EXPECT_NE(v.erro().mensagem.find("registro corrompido"), std::string::npos) << niveis;
+    }
   }
 }
 

@@ -1,0 +1,4 @@
+lirno_teste(testes_escrita
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/escrita_test.cpp
+  DEPS lirno_json)
