@@ -8,5 +8,4 @@ lirno_modulo(lirno_plataforma_troca
     ${CMAKE_CURRENT_LIST_DIR}/filho_linux.cpp
     ${CMAKE_CURRENT_LIST_DIR}/monotonico_linux.cpp
     ${CMAKE_CURRENT_LIST_DIR}/parada_linux.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/trava_exclusiva_linux.cpp
   DEPS lirno_plataforma)

@@ -5,6 +5,7 @@
 #include "nucleo/base/utilidades.hpp"
 #include "plataforma/arquivos.hpp"
 #include "plataforma/arquivos_troca.hpp"
+#include "plataforma/codigos_windows.hpp"
 #include "plataforma/relogio.hpp"
 
 namespace lirno::launcher {
@@ -62,10 +63,13 @@ void remover_arquivo_ou_pasta(const fs::path& caminho) {
 
 Resultado<std::optional<TravaDeTroca>> TravaDeTroca::tentar(const fs::path& pasta_estado) {
   if (auto r = pf::criar_pastas(pasta_estado); !r.ok()) return erro_de_io(r.erro());
-  auto t = pf::tentar_travar(pasta_estado / kArquivoTravaTroca);
-  if (!t.ok()) return erro_de_io(t.erro());
-  if (!*t) return std::optional<TravaDeTroca>();
-  return std::optional<TravaDeTroca>(TravaDeTroca(std::move(**t)));
+  auto t = pf::tentar_bloquear_arquivo(pasta_estado / kArquivoTravaTroca);
+  if (!t.ok()) {
+    if (t.erro().codigo_windows == pf::codigo::kTrechoBloqueado)
+      return std::optional<TravaDeTroca>();
+    return erro_de_io(t.erro());
+  }
+  return std::optional<TravaDeTroca>(TravaDeTroca(std::move(*t)));
 }
 
 }  // namespace lirno::launcher

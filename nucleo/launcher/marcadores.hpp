@@ -8,7 +8,8 @@
 #include <string_view>
 
 #include "nucleo/base/erro.hpp"
-#include "plataforma/trava_exclusiva.hpp"
+#include "nucleo/operacao/pastas.hpp"
+#include "plataforma/bloqueio.hpp"
 
 namespace lirno::launcher {
 
@@ -16,7 +17,7 @@ inline constexpr std::string_view kArquivoTentado = "launcher-tentado";
 inline constexpr std::string_view kArquivoPronto = "launcher-pronto";
 inline constexpr std::string_view kArquivoProntoNovo = "launcher-pronto.novo";
 inline constexpr std::string_view kArquivoPendente = "launcher-troca-pendente";
-inline constexpr std::string_view kArquivoLogTroca = "launcher-troca-ultima.txt";
+inline constexpr std::string_view kArquivoLogTroca = operacao::kArquivoUltimaTroca;
 inline constexpr std::string_view kArquivoTravaTroca = "launcher-troca.trava";
 
 inline constexpr std::string_view kSufixoAntigo = ".old";
@@ -48,8 +49,8 @@ class TravaDeTroca {
   static Resultado<std::optional<TravaDeTroca>> tentar(const std::filesystem::path& pasta_estado);
 
  private:
-  explicit TravaDeTroca(plataforma::TravaExclusiva t) : trava_(std::move(t)) {}
-  plataforma::TravaExclusiva trava_;
+  explicit TravaDeTroca(plataforma::BloqueioDeArquivo t) : trava_(std::move(t)) {}
+  plataforma::BloqueioDeArquivo trava_;
 };
 
 }  // namespace lirno::launcher

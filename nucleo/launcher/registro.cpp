@@ -5,6 +5,7 @@
 #include "nucleo/base/texto.hpp"
 #include "nucleo/launcher/marcadores.hpp"
 #include "nucleo/operacao/falhas.hpp"
+#include "nucleo/operacao/pastas.hpp"
 #include "plataforma/arquivos.hpp"
 
 namespace lirno::launcher {
@@ -15,7 +16,7 @@ namespace pf = plataforma;
 namespace {
 
 // Written by the catalog refresh, a layer above; the name is all this needs of it.
-constexpr std::string_view kArquivoDiagnostico = "diagnostico.txt";
+using operacao::kArquivoDiagnostico;
 
 std::string ler_texto(const fs::path& caminho) {
   auto r = pf::ler_arquivo(caminho);

@@ -195,7 +195,10 @@ ResultadoDe<bool, ErroComando> alterar_preferencias(
     const std::filesystem::path& pasta_estado, const std::function<bool(Preferencias&)>& mudar) {
   std::lock_guard trava(g_mutex_preferencias);
   if (auto r = criar_pasta(pasta_estado); !r.ok()) return expor_erro(erro_de_io(r.erro()));
-  auto guarda = pf::bloquear_arquivo(pasta_estado / kArquivoPreferenciasGuarda);
+  // Bounded, so that a process stopped while it changes them cannot stall this one.
+  auto guarda = pf::bloquear_arquivo_ate(pasta_estado / kArquivoPreferenciasGuarda,
+                                         pf::ModoBloqueio::Exclusivo, kEsperaPreferencias,
+                                         kPassoEsperaPreferencias);
   if (!guarda.ok()) return expor_erro(erro_de_io(guarda.erro()));
   auto atuais = ler_preferencias_estrito(pasta_estado);
   if (!atuais.ok()) return expor_erro(std::move(atuais).erro());

@@ -2,6 +2,7 @@
 // both in the Estado folder.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -24,6 +25,9 @@ inline constexpr std::uint64_t kTetoPreferencias = std::uint64_t{64} << 10;
 // Its lock: held while the preferences are read, changed and written, so that changes
 // made by several processes at once are never lost.
 inline constexpr std::string_view kArquivoPreferenciasGuarda = "preferencias.json.guarda";
+// How long a preference change waits for another process's change to end.
+inline constexpr std::chrono::milliseconds kEsperaPreferencias{10000};
+inline constexpr std::chrono::milliseconds kPassoEsperaPreferencias{5};
 
 struct AnteriorInstalada {
   std::string versao;

@@ -11,6 +11,10 @@
 
 namespace lirno::operacao {
 
+// Files in the Estado folder that more than one layer names.
+inline constexpr std::string_view kArquivoDiagnostico = "diagnostico.txt";
+inline constexpr std::string_view kArquivoUltimaTroca = "launcher-troca-ultima.txt";
+
 std::filesystem::path pasta_estado(const Ambiente& ambiente);
 std::filesystem::path pasta_apps(const Ambiente& ambiente);
 std::filesystem::path pasta_do_app(const Ambiente& ambiente, std::string_view id);

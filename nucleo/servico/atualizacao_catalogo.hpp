@@ -16,8 +16,8 @@ namespace lirno::servico {
 using catalogo::kTetoAssinatura;
 using catalogo::kTetoCatalogo;
 using catalogo::kTetoCertificado;
-inline constexpr std::string_view kArquivoDiagnostico = "diagnostico.txt";
-inline constexpr std::string_view kArquivoUltimaTroca = "launcher-troca-ultima.txt";
+using operacao::kArquivoDiagnostico;
+using operacao::kArquivoUltimaTroca;
 
 Resultado<catalogo::Situacao> atualizar_catalogo(operacao::ContextoOperacao& ctx);
 Resultado<catalogo::Situacao> aceitar_catalogo(
