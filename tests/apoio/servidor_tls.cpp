@@ -367,9 +367,11 @@ void ServidorTls::atender(int fd) {
         }
       }
       const bool seguir = enviar(ssl, fd, alvo, resposta);
-      limpo = seguir || resposta.enquadramento == Enquadramento::AteFechar ||
-              resposta.tamanho_anunciado.has_value();
-      if (!seguir || cliente_fecha) break;
+      limpo = (seguir || resposta.enquadramento == Enquadramento::AteFechar ||
+               resposta.enquadramento == Enquadramento::Cru ||
+               resposta.tamanho_anunciado.has_value()) &&
+              !resposta.fechar_sem_aviso;
+      if (!seguir || cliente_fecha || resposta.fechar_sem_aviso) break;
     }
   }
   // close_notify marks a close-delimited body as complete rather than cut.
@@ -433,6 +435,7 @@ bool ServidorTls::enviar(void* ssl, int fd, const std::string& alvo, const Respo
         pendente += "Connection: close\r\n";
         manter = false;
         break;
+      case Enquadramento::Cru: manter = false; break;
     }
   }
   for (const auto& [nome, valor] : r.cabecalhos) pendente += nome + ": " + valor + "\r\n";

@@ -45,6 +45,7 @@ enum class Enquadramento {
   Tamanho,    // Content-Length
   Pedacos,    // Transfer-Encoding: chunked
   AteFechar,  // neither: the body ends when the server closes the connection
+  Cru,        // none of the server's own: only `cabecalhos`; the connection closes after it
 };
 
 struct Resposta {
@@ -59,6 +60,9 @@ struct Resposta {
   std::optional<std::uint64_t> tamanho_anunciado;
   // Send the status line and headers, then nothing until the client leaves.
   bool travar_apos_cabecalho = false;
+  // End the connection after this answer with a bare TCP close, without TLS close_notify,
+  // as a connection cut by the network (or by an attacker) ends.
+  bool fechar_sem_aviso = false;
   // Body sent in pieces of this size with this pause between them.
   std::size_t tamanho_pedaco = 16 * 1024;
   std::chrono::milliseconds pausa_entre_pedacos{0};
