@@ -2,8 +2,6 @@
 #include "nucleo/rede/download.hpp"
 
 #include <curl/curl.h>
-#include <openssl/err.h>
-#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
@@ -16,7 +14,7 @@
 #include <new>
 #include <optional>
 
-#include "nucleo/rede/raizes_embutidas.hpp"
+#include "nucleo/rede/raizes.hpp"
 
 namespace lirno::rede {
 
@@ -208,30 +206,6 @@ std::string descrever(CURLcode codigo, const char* detalhe) {
   return texto;
 }
 
-// Every root certificate of the PEM texts, in one store; nullptr when none could be read.
-X509_STORE* carregar_raizes(std::string_view embutidas, std::string_view extra) {
-  X509_STORE* loja = X509_STORE_new();
-  if (loja == nullptr) return nullptr;
-  int lidas = 0;
-  for (std::string_view pem : {embutidas, extra}) {
-    if (pem.empty()) continue;
-    BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
-    if (bio == nullptr) continue;
-    while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
-      if (X509_STORE_add_cert(loja, cert) == 1) ++lidas;
-      X509_free(cert);
-    }
-    BIO_free(bio);
-  }
-  ERR_clear_error();  // the end of each text reads as a PEM error
-  if (lidas == 0) {
-    X509_STORE_free(loja);
-    return nullptr;
-  }
-  X509_STORE_set_flags(loja, X509_V_FLAG_TRUSTED_FIRST);
-  return loja;
-}
-
 // Puts the agent's roots into each new TLS context, in place of anything else, and watches
 // how the server ends TLS.
 CURLcode ao_criar_contexto_tls(CURL*, void* contexto, void* dados) {
@@ -252,8 +226,8 @@ CURLcode ao_criar_contexto_tls(CURL*, void* contexto, void* dados) {
 struct Agente::Estado {
   std::mutex mutex;
   CURL* curl = nullptr;
-  // The roots, parsed once: every new connection takes this store instead of parsing
-  // the whole bundle again (about as long as the rest of a download).
+  // The roots, in one store that every new connection takes: a root parsed for one
+  // handshake serves the next ones.
   DadosTls tls;
   ListaCurl conectar_a;
   char detalhe[CURL_ERROR_SIZE] = {};
@@ -275,7 +249,7 @@ std::shared_ptr<Agente> criar_agente() { return criar_agente(OpcoesAgente{}); }
 std::shared_ptr<Agente> criar_agente(OpcoesAgente opcoes) {
   const bool iniciado = iniciar_curl();
   auto estado = std::make_unique<Agente::Estado>();
-  estado->tls.raizes = carregar_raizes(raizes_embutidas(), opcoes.raiz_extra);
+  estado->tls.raizes = criar_loja_de_raizes(opcoes.raiz_extra);
   for (const auto& entrada : opcoes.conectar_a) {
     curl_slist* nova = curl_slist_append(estado->conectar_a.lista, entrada.c_str());
     if (nova != nullptr) estado->conectar_a.lista = nova;

@@ -30,11 +30,20 @@ class AutoridadeTeste {
   AutoridadeTeste(const AutoridadeTeste&) = delete;
   AutoridadeTeste& operator=(const AutoridadeTeste&) = delete;
 
+  // An authority with the subject name of the certificate `pem` and a key of its own: an
+  // impostor of that certificate's authority.
+  static std::unique_ptr<AutoridadeTeste> com_nome_de(const std::string& pem);
+
   const std::string& certificado_pem() const { return pem_; }
   // A server certificate for these DNS names, signed by this authority.
   ParPem emitir(const std::vector<std::string>& hosts) const;
 
  private:
+  struct NomeDe {
+    const std::string& pem;
+  };
+  explicit AutoridadeTeste(NomeDe origem);
+
   struct Chaves;
   std::unique_ptr<Chaves> chaves_;
   std::string pem_;

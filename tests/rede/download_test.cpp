@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "nucleo/rede/raizes.hpp"
 #include "nucleo/rede/raizes_embutidas.hpp"
 #include "tests/apoio/servidor_tls.hpp"
 
@@ -464,6 +466,38 @@ TEST_F(Download, CertificadoNaoConfiavelERecusado) {
     EXPECT_EQ(outro.conexoes(), 1u);
     EXPECT_EQ(outro.pedidos(), 0u);
   }
+}
+
+// Creating an agent parses no built-in root; a handshake parses only the roots that share
+// the name hash of the issuer the chain asks for, once per agent.
+TEST_F(Download, RaizesEmbutidasSoSaoLidasQuandoUmaCadeiaPedePeloNome) {
+  const auto indice = indice_das_raizes();
+  ASSERT_FALSE(indice.empty());
+  const RaizEmbutida real = indice.front();
+  const std::string pem(raizes_embutidas().substr(real.inicio, real.tamanho));
+  const auto com_o_hash = static_cast<std::uint64_t>(
+      std::count_if(indice.begin(), indice.end(),
+                    [&](const RaizEmbutida& r) { return r.hash_do_nome == real.hash_do_nome; }));
+  // The server's chain names a real root as its issuer, but that root never signed it.
+  const auto impostora = AutoridadeTeste::com_nome_de(pem);
+  ServidorTls outro(impostora->emitir({"lirno.test"}));
+  ASSERT_TRUE(outro.ativo()) << outro.falha();
+
+  const auto antes = raizes_embutidas_lidas();
+  OpcoesAgente o;
+  o.conectar_a = {outro.conectar_a("lirno.test")};
+  auto cliente = criar_agente(o);
+  EXPECT_EQ(raizes_embutidas_lidas(), antes);
+
+  for (int vez = 0; vez < 2; ++vez) {
+    SCOPED_TRACE(vez);
+    auto resultado = baixar(*cliente, "https://lirno.test/x", 1024);
+    ASSERT_FALSE(resultado.ok());
+    EXPECT_EQ(resultado.erro().tipo, TipoErro::Rede);
+    EXPECT_NE(resultado.erro().texto.find("SSL"), std::string::npos) << resultado.erro().texto;
+    EXPECT_EQ(raizes_embutidas_lidas() - antes, com_o_hash);
+  }
+  EXPECT_EQ(outro.pedidos(), 0u);
 }
 
 TEST_F(Download, VariaveisDeProxySaoIgnoradas) {
