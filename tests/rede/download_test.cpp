@@ -468,8 +468,31 @@ TEST_F(Download, CertificadoNaoConfiavelERecusado) {
   }
 }
 
-// Creating an agent parses no built-in root; a handshake parses only the roots that share
-// the name hash of the issuer the chain asks for, once per agent.
+// Creating an agent parses no certificate, not even its extra root: the first handshake
+// does, once for the agent.
+TEST_F(Download, CriarUmAgenteNaoLeCertificadoAteOPrimeiroApertoDeMao) {
+  Resposta r;
+  r.corpo = "ok";
+  r.cabecalhos = {{"Connection", "close"}};
+  servidor.responder("/x", r);
+  const auto antes = raizes_lidas();
+  auto cliente = criar_agente(opcoes());
+  EXPECT_EQ(raizes_lidas(), antes);
+  for (int vez = 0; vez < 2; ++vez) {
+    SCOPED_TRACE(vez);
+    auto resultado = baixar(*cliente, "https://lirno.test/x", 1024);
+    ASSERT_TRUE(resultado.ok()) << texto_de_exibicao(resultado.erro());
+    EXPECT_GE(raizes_lidas() - antes, 1u);
+    EXPECT_LE(raizes_lidas() - antes, 1u + indice_das_raizes().size() / 8);
+  }
+  const auto depois_do_primeiro = raizes_lidas();
+  ASSERT_TRUE(baixar(*cliente, "https://lirno.test/x", 1024).ok());
+  EXPECT_EQ(raizes_lidas(), depois_do_primeiro);
+  EXPECT_EQ(servidor.apertos_de_mao(), 3u);
+}
+
+// A handshake parses only the built-in roots that share the name hash of the issuer the
+// chain asks for, once per agent.
 TEST_F(Download, RaizesEmbutidasSoSaoLidasQuandoUmaCadeiaPedePeloNome) {
   const auto indice = indice_das_raizes();
   ASSERT_FALSE(indice.empty());
@@ -483,11 +506,11 @@ TEST_F(Download, RaizesEmbutidasSoSaoLidasQuandoUmaCadeiaPedePeloNome) {
   ServidorTls outro(impostora->emitir({"lirno.test"}));
   ASSERT_TRUE(outro.ativo()) << outro.falha();
 
-  const auto antes = raizes_embutidas_lidas();
+  const auto antes = raizes_lidas();
   OpcoesAgente o;
   o.conectar_a = {outro.conectar_a("lirno.test")};
   auto cliente = criar_agente(o);
-  EXPECT_EQ(raizes_embutidas_lidas(), antes);
+  EXPECT_EQ(raizes_lidas(), antes);
 
   for (int vez = 0; vez < 2; ++vez) {
     SCOPED_TRACE(vez);
@@ -495,7 +518,7 @@ TEST_F(Download, RaizesEmbutidasSoSaoLidasQuandoUmaCadeiaPedePeloNome) {
     ASSERT_FALSE(resultado.ok());
     EXPECT_EQ(resultado.erro().tipo, TipoErro::Rede);
     EXPECT_NE(resultado.erro().texto.find("SSL"), std::string::npos) << resultado.erro().texto;
-    EXPECT_EQ(raizes_embutidas_lidas() - antes, com_o_hash);
+    EXPECT_EQ(raizes_lidas() - antes, com_o_hash);
   }
   EXPECT_EQ(outro.pedidos(), 0u);
 }

@@ -17,9 +17,12 @@
 #include <vector>
 
 #include "nucleo/rede/raizes_embutidas.hpp"
+#include "tests/apoio/servidor_tls.hpp"
 
 namespace lirno::rede {
 namespace {
+
+using teste::AutoridadeTeste;
 
 struct LiberaX509 {
   void operator()(X509* x) const { X509_free(x); }
@@ -91,6 +94,14 @@ int verificar(X509_STORE* loja, X509* folha) {
   const int erro = X509_STORE_CTX_get_error(contexto);
   X509_STORE_CTX_free(contexto);
   return erro;
+}
+
+// How many built-in roots share it.
+std::uint64_t embutidas_com_o_hash_de(const X509_NAME* nome) {
+  const auto hash = static_cast<std::uint32_t>(X509_NAME_hash_ex(nome, nullptr, nullptr, nullptr));
+  const auto indice = indice_das_raizes();
+  return static_cast<std::uint64_t>(std::count_if(
+      indice.begin(), indice.end(), [&](const RaizEmbutida& r) { return r.hash_do_nome == hash; }));
 }
 
 // The same name with every text upper-cased and its blanks doubled: another encoding of
@@ -187,46 +198,57 @@ TEST(Raizes, UmaLojaNovaNaoLeRaizAteQueUmaCadeiaPeca) {
   const X509* raiz = raiz_de_curva_eliptica(pacote);
   ASSERT_NE(raiz, nullptr);
   const X509_NAME* nome = X509_get_subject_name(raiz);
-  const auto hash = static_cast<std::uint32_t>(X509_NAME_hash_ex(nome, nullptr, nullptr, nullptr));
-  const auto indice = indice_das_raizes();
-  const auto com_o_hash = static_cast<std::uint64_t>(std::count_if(
-      indice.begin(), indice.end(), [&](const RaizEmbutida& r) { return r.hash_do_nome == hash; }));
+  const auto com_o_hash = embutidas_com_o_hash_de(nome);
 
-  const auto antes = raizes_embutidas_lidas();
+  const auto antes = raizes_lidas();
   Loja loja(criar_loja_de_raizes(""));
-  EXPECT_EQ(raizes_embutidas_lidas(), antes);
+  EXPECT_EQ(raizes_lidas(), antes);
   EXPECT_EQ(sk_X509_OBJECT_num(X509_STORE_get0_objects(loja.get())), 0);
 
   const auto folha = folha_forjada(nome);
   EXPECT_EQ(verificar(loja.get(), folha.get()), X509_V_ERR_CERT_SIGNATURE_FAILURE);
   // Only the roots that share the name's hash are parsed, and once per store.
-  EXPECT_EQ(raizes_embutidas_lidas() - antes, com_o_hash);
+  EXPECT_EQ(raizes_lidas() - antes, com_o_hash);
   EXPECT_EQ(verificar(loja.get(), folha.get()), X509_V_ERR_CERT_SIGNATURE_FAILURE);
-  EXPECT_EQ(raizes_embutidas_lidas() - antes, com_o_hash);
+  EXPECT_EQ(raizes_lidas() - antes, com_o_hash);
 }
 
-TEST(Raizes, RaizExtraValeAoLadoDasEmbutidas) {
+TEST(Raizes, RaizesExtrasSoSaoLidasNaPrimeiraPerguntaEValemAoLadoDasEmbutidas) {
   const auto pacote = certificados_do_pacote();
   ASSERT_GE(pacote.size(), 2u);
+  AutoridadeTeste autoridade;
   // The extra text may hold several certificates and text around them.
-  std::string extra = "texto antes\n";
-  for (const auto& raiz : {pacote[0].get(), pacote[1].get()}) {
+  std::string extra = "texto antes\n" + autoridade.certificado_pem();
+  {
     BIO* bio = BIO_new(BIO_s_mem());
-    PEM_write_bio_X509(bio, raiz);
+    PEM_write_bio_X509(bio, pacote[1].get());
     char* dados = nullptr;
     const long n = BIO_get_mem_data(bio, &dados);
     extra.append(dados, static_cast<std::size_t>(n));
     BIO_free(bio);
   }
-  const auto antes = raizes_embutidas_lidas();
+  const auto antes = raizes_lidas();
   Loja loja(criar_loja_de_raizes(extra));
   ASSERT_NE(loja, nullptr);
-  EXPECT_EQ(sk_X509_OBJECT_num(X509_STORE_get0_objects(loja.get())), 2);
-  // Names the store already holds are not looked up again.
-  for (const auto& raiz : {pacote[0].get(), pacote[1].get()}) {
-    EXPECT_FALSE(achados(loja.get(), X509_get_subject_name(raiz)).empty());
-  }
-  EXPECT_EQ(raizes_embutidas_lidas(), antes);
+  EXPECT_EQ(raizes_lidas(), antes);
+  EXPECT_EQ(sk_X509_OBJECT_num(X509_STORE_get0_objects(loja.get())), 0);
+
+  // The first question parses the extra roots and the built-in ones of its name.
+  const X509_NAME* primeiro = X509_get_subject_name(pacote[0].get());
+  EXPECT_FALSE(achados(loja.get(), primeiro).empty());
+  EXPECT_EQ(raizes_lidas() - antes, 2 + embutidas_com_o_hash_de(primeiro));
+  // Names the store then holds are not looked up again.
+  const auto depois = raizes_lidas();
+  EXPECT_FALSE(achados(loja.get(), X509_get_subject_name(pacote[1].get())).empty());
+
+  // A leaf of the extra authority verifies.
+  const std::string pem_da_folha = autoridade.emitir({"lirno.test"}).certificado;
+  BIO* bio = BIO_new_mem_buf(pem_da_folha.data(), static_cast<int>(pem_da_folha.size()));
+  Certificado folha(PEM_read_bio_X509(bio, nullptr, nullptr, nullptr));
+  BIO_free(bio);
+  ASSERT_NE(folha, nullptr);
+  EXPECT_EQ(verificar(loja.get(), folha.get()), X509_V_OK);
+  EXPECT_EQ(raizes_lidas(), depois);
 }
 
 }  // namespace
