@@ -46,7 +46,7 @@ struct Transferencia {
   // Content-Length fields and the digits before any junk, so the fields are checked here.
   std::optional<std::uint64_t> tamanho;
   bool em_pedacos = false;
-  std::string malformada;  // why the framing is refused; empty when sound
+  const char* malformada = nullptr;  // why the framing is refused; nullptr when sound
   // The TLS connection that carries the final answer, and whether its peer ended TLS with
   // close_notify: without it, a body that ends with the connection may have been cut.
   const SSL* conexao = nullptr;
@@ -93,9 +93,9 @@ void ler_tamanho(Transferencia& t, std::string_view valor) {
     const auto [fim, erro] = std::from_chars(elemento.data(), elemento.data() + elemento.size(), n);
     if (elemento.empty() || erro != std::errc() || fim != elemento.data() + elemento.size() ||
         n > static_cast<std::uint64_t>(std::numeric_limits<curl_off_t>::max())) {
-      if (t.malformada.empty()) t.malformada = "resposta malformada: Content-Length inválido";
+      if (t.malformada == nullptr) t.malformada = "resposta malformada: Content-Length inválido";
     } else if (t.tamanho.has_value() && *t.tamanho != n) {
-      if (t.malformada.empty()) {
+      if (t.malformada == nullptr) {
         t.malformada = "resposta malformada: Content-Length com valores diferentes";
       }
     } else {
@@ -109,7 +109,7 @@ void ler_enquadramento(Transferencia& t, std::string_view linha) {
   if (linha.substr(0, 5) == "HTTP/") {  // a new header block: an interim answer came before
     t.tamanho.reset();
     t.em_pedacos = false;
-    t.malformada.clear();
+    t.malformada = nullptr;
     return;
   }
   const std::size_t dois_pontos = linha.find(':');
@@ -143,10 +143,10 @@ std::size_t ao_cabecalho(char* dados, std::size_t tamanho, std::size_t n, void* 
   if (status < 200) return total;  // an interim answer; the final one follows
   t.status = status;
   if (status != 200) return 0;
-  if (t.em_pedacos && t.tamanho.has_value() && t.malformada.empty()) {
+  if (t.em_pedacos && t.tamanho.has_value() && t.malformada == nullptr) {
     t.malformada = "resposta malformada: Content-Length junto de Transfer-Encoding";
   }
-  if (!t.malformada.empty()) return 0;
+  if (t.malformada != nullptr) return 0;
   curl_tlssessioninfo* sessao = nullptr;
   if (curl_easy_getinfo(t.curl, CURLINFO_TLS_SSL_PTR, &sessao) == CURLE_OK && sessao != nullptr &&
       sessao->backend == CURLSSLBACKEND_OPENSSL) {
@@ -321,7 +321,7 @@ Resultado<std::vector<std::uint8_t>> baixar(Agente& agente, std::string_view url
     return Erro(TipoErro::Servidor,
                 "status " + std::to_string(status) + " (redirecionamento e erro são recusa)");
   }
-  if (!t.malformada.empty()) return Erro(TipoErro::Rede, t.malformada);
+  if (t.malformada != nullptr) return Erro(TipoErro::Rede, t.malformada);
   if (t.excedido) return Erro(TipoErro::TamanhoExcedido);
   if (codigo != CURLE_OK) return Erro(TipoErro::Rede, descrever(codigo, e.detalhe));
   // A body that ends with the connection is whole only when TLS was closed properly; a bare
