@@ -183,7 +183,7 @@ Processo rodar(const std::vector<std::string>& argumentos, bool guardar_saida = 
   int cano[2] = {-1, -1};
   posix_spawn_file_actions_t acoes;
   posix_spawn_file_actions_init(&acoes);
-  if (guardar_saida && pipe(cano) == 0) {
+  if (guardar_saida && pipe2(cano, O_CLOEXEC) == 0) {
     posix_spawn_file_actions_adddup2(&acoes, cano[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&acoes, cano[0]);
   } else {
