@@ -54,17 +54,23 @@ void acrescentar_extensao(X509* certificado, X509V3_CTX* contexto, int nid, cons
   X509_EXTENSION_free(extensao);
 }
 
-// A certificate for `chave`, named `nome`; signed by the issuer, or by itself when none.
+// A certificate for `chave`, named `nome` (or `nome_completo` when given); signed by the
+// issuer, or by itself when none.
 X509* novo_certificado(EVP_PKEY* chave, const std::string& nome, X509* emissor,
                        EVP_PKEY* chave_emissor, bool autoridade,
-                       const std::string& nomes_alternativos) {
+                       const std::string& nomes_alternativos,
+                       const X509_NAME* nome_completo = nullptr) {
   X509* x = X509_new();
   X509_set_version(x, 2);
   ASN1_INTEGER_set(X509_get_serialNumber(x), proxima_serie++);
   X509_gmtime_adj(X509_getm_notBefore(x), -3600);
   X509_gmtime_adj(X509_getm_notAfter(x), 86400);
-  X509_NAME_add_entry_by_txt(X509_get_subject_name(x), "CN", MBSTRING_UTF8,
-                             reinterpret_cast<const unsigned char*>(nome.c_str()), -1, -1, 0);
+  if (nome_completo != nullptr) {
+    X509_set_subject_name(x, nome_completo);
+  } else {
+    X509_NAME_add_entry_by_txt(X509_get_subject_name(x), "CN", MBSTRING_UTF8,
+                               reinterpret_cast<const unsigned char*>(nome.c_str()), -1, -1, 0);
+  }
   X509_set_issuer_name(x, X509_get_subject_name(emissor != nullptr ? emissor : x));
   X509_set_pubkey(x, chave);
   X509V3_CTX contexto;
@@ -173,6 +179,22 @@ AutoridadeTeste::AutoridadeTeste(const std::string& nome) : chaves_(std::make_un
   chaves_->chave = EVP_EC_gen("P-256");
   chaves_->certificado = novo_certificado(chaves_->chave, nome, nullptr, nullptr, true, {});
   pem_ = para_pem(chaves_->certificado);
+}
+
+AutoridadeTeste::AutoridadeTeste(NomeDe origem) : chaves_(std::make_unique<Chaves>()) {
+  BIO* bio = BIO_new_mem_buf(origem.pem.data(), static_cast<int>(origem.pem.size()));
+  X509* modelo = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+  BIO_free(bio);
+  chaves_->chave = EVP_EC_gen("P-256");
+  chaves_->certificado =
+      novo_certificado(chaves_->chave, {}, nullptr, nullptr, true, {},
+                       modelo != nullptr ? X509_get_subject_name(modelo) : nullptr);
+  X509_free(modelo);
+  pem_ = para_pem(chaves_->certificado);
+}
+
+std::unique_ptr<AutoridadeTeste> AutoridadeTeste::com_nome_de(const std::string& pem) {
+  return std::unique_ptr<AutoridadeTeste>(new AutoridadeTeste(NomeDe{pem}));
 }
 
 AutoridadeTeste::~AutoridadeTeste() = default;
@@ -367,9 +389,11 @@ void ServidorTls::atender(int fd) {
         }
       }
       const bool seguir = enviar(ssl, fd, alvo, resposta);
-      limpo = seguir || resposta.enquadramento == Enquadramento::AteFechar ||
-              resposta.tamanho_anunciado.has_value();
-      if (!seguir || cliente_fecha) break;
+      limpo = (seguir || resposta.enquadramento == Enquadramento::AteFechar ||
+               resposta.enquadramento == Enquadramento::Cru ||
+               resposta.tamanho_anunciado.has_value()) &&
+              !resposta.fechar_sem_aviso;
+      if (!seguir || cliente_fecha || resposta.fechar_sem_aviso) break;
     }
   }
   // close_notify marks a close-delimited body as complete rather than cut.
@@ -433,6 +457,7 @@ bool ServidorTls::enviar(void* ssl, int fd, const std::string& alvo, const Respo
         pendente += "Connection: close\r\n";
         manter = false;
         break;
+      case Enquadramento::Cru: manter = false; break;
     }
   }
   for (const auto& [nome, valor] : r.cabecalhos) pendente += nome + ": " + valor + "\r\n";

@@ -30,11 +30,20 @@ class AutoridadeTeste {
   AutoridadeTeste(const AutoridadeTeste&) = delete;
   AutoridadeTeste& operator=(const AutoridadeTeste&) = delete;
 
+  // An authority with the subject name of the certificate `pem` and a key of its own: an
+  // impostor of that certificate's authority.
+  static std::unique_ptr<AutoridadeTeste> com_nome_de(const std::string& pem);
+
   const std::string& certificado_pem() const { return pem_; }
   // A server certificate for these DNS names, signed by this authority.
   ParPem emitir(const std::vector<std::string>& hosts) const;
 
  private:
+  struct NomeDe {
+    const std::string& pem;
+  };
+  explicit AutoridadeTeste(NomeDe origem);
+
   struct Chaves;
   std::unique_ptr<Chaves> chaves_;
   std::string pem_;
@@ -45,6 +54,7 @@ enum class Enquadramento {
   Tamanho,    // Content-Length
   Pedacos,    // Transfer-Encoding: chunked
   AteFechar,  // neither: the body ends when the server closes the connection
+  Cru,        // none of the server's own: only `cabecalhos`; the connection closes after it
 };
 
 struct Resposta {
@@ -59,6 +69,9 @@ struct Resposta {
   std::optional<std::uint64_t> tamanho_anunciado;
   // Send the status line and headers, then nothing until the client leaves.
   bool travar_apos_cabecalho = false;
+  // End the connection after this answer with a bare TCP close, without TLS close_notify,
+  // as a connection cut by the network (or by an attacker) ends.
+  bool fechar_sem_aviso = false;
   // Body sent in pieces of this size with this pause between them.
   std::size_t tamanho_pedaco = 16 * 1024;
   std::chrono::milliseconds pausa_entre_pedacos{0};

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "nucleo/rede/raizes.hpp"
 #include "nucleo/rede/raizes_embutidas.hpp"
 #include "tests/apoio/servidor_tls.hpp"
 
@@ -272,6 +274,137 @@ TEST_F(Download, ConexaoFechadaAntesDoFimEFalhaDeRede) {
   EXPECT_FALSE(resultado.erro().texto.empty());
 }
 
+// A body whose length cannot be known for sure, or whose end may be a cut rather than the
+// server's own close, must never be taken as the whole resource.
+TEST_F(Download, EnquadramentoMalformadoOuCorteSemAvisoEFalhaDeRede) {
+  struct Caso {
+    std::string nome;
+    Enquadramento enquadramento;
+    std::vector<std::pair<std::string, std::string>> cabecalhos;
+    std::string corpo;
+    bool fechar_sem_aviso;
+    std::optional<std::string> aceito;  // the body, when the answer is sound
+  };
+  const std::string dez = "0123456789";
+  const Caso casos[] = {
+      {"Content-Length acima de 2^64",
+       Enquadramento::Cru,
+       {{"Content-Length", "99999999999999999999"}},
+       dez,
+       false,
+       std::nullopt},
+      {"Content-Length de 2^63",
+       Enquadramento::Cru,
+       {{"Content-Length", "9223372036854775808"}},
+       dez,
+       false,
+       std::nullopt},
+      {"dois Content-Length, o maior primeiro",
+       Enquadramento::Cru,
+       {{"Content-Length", "10"}, {"Content-Length", "4"}},
+       dez,
+       false,
+       std::nullopt},
+      {"dois Content-Length, o menor primeiro",
+       Enquadramento::Cru,
+       {{"Content-Length", "4"}, {"Content-Length", "10"}},
+       dez,
+       false,
+       std::nullopt},
+      {"lista de valores diferentes",
+       Enquadramento::Cru,
+       {{"Content-Length", "10, 4"}},
+       dez,
+       false,
+       std::nullopt},
+      {"valor com lixo", Enquadramento::Cru, {{"Content-Length", "10x"}}, dez, false, std::nullopt},
+      {"valor negativo", Enquadramento::Cru, {{"Content-Length", "-1"}}, dez, false, std::nullopt},
+      {"valor vazio", Enquadramento::Cru, {{"Content-Length", ""}}, dez, false, std::nullopt},
+      {"Content-Length repetido igual",
+       Enquadramento::Cru,
+       {{"Content-Length", "10"}, {"content-length", "10"}},
+       dez,
+       false,
+       dez},
+      {"lista do mesmo valor",
+       Enquadramento::Cru,
+       {{"Content-Length", "10 , 10"}},
+       dez,
+       false,
+       dez},
+      {"Content-Length cortado sem close_notify",
+       Enquadramento::Cru,
+       {{"Content-Length", "1000"}},
+       dez,
+       true,
+       std::nullopt},
+      {"pedacos cortados sem close_notify",
+       Enquadramento::Cru,
+       {{"Transfer-Encoding", "chunked"}},
+       "a\r\n" + dez + "\r\n",
+       true,
+       std::nullopt},
+      {"Content-Length junto de Transfer-Encoding",
+       Enquadramento::Cru,
+       {{"Transfer-Encoding", "chunked"}, {"Content-Length", "10"}},
+       "a\r\n" + dez + "\r\n0\r\n\r\n",
+       false,
+       std::nullopt},
+      {"Content-Length inteiro, sem close_notify",
+       Enquadramento::Cru,
+       {{"Content-Length", "10"}},
+       dez,
+       true,
+       dez},
+      {"pedacos inteiros, sem close_notify",
+       Enquadramento::Cru,
+       {{"Transfer-Encoding", "chunked"}},
+       "a\r\n" + dez + "\r\n0\r\n\r\n",
+       true,
+       dez},
+      {"ate fechar, sem close_notify", Enquadramento::AteFechar, {}, dez, true, std::nullopt},
+      {"sem enquadramento, sem close_notify", Enquadramento::Cru, {}, dez, true, std::nullopt},
+      {"ate fechar, com close_notify", Enquadramento::AteFechar, {}, dez, false, dez},
+      {"sem enquadramento, com close_notify", Enquadramento::Cru, {}, dez, false, dez},
+  };
+  int n = 0;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const std::string caminho = "/malformada" + std::to_string(n++);
+    Resposta r;
+    r.enquadramento = c.enquadramento;
+    r.cabecalhos = c.cabecalhos;
+    // Each case on a connection of its own, whatever the case before left behind.
+    r.cabecalhos.emplace_back("Connection", "close");
+    r.corpo = c.corpo;
+    r.fechar_sem_aviso = c.fechar_sem_aviso;
+    servidor.responder(caminho, r);
+    auto resultado = obter(caminho, 4096);
+    if (c.aceito) {
+      if (!resultado.ok()) {
+        ADD_FAILURE() << "recusado: " << texto_de_exibicao(resultado.erro());
+        continue;
+      }
+      EXPECT_EQ(*resultado, bytes(*c.aceito));
+    } else {
+      if (resultado.ok()) {
+        ADD_FAILURE() << "aceito: " << std::string(resultado->begin(), resultado->end());
+        continue;
+      }
+      EXPECT_EQ(resultado.erro().tipo, TipoErro::Rede) << texto_de_exibicao(resultado.erro());
+      EXPECT_EQ(codigo_do_erro(resultado.erro()), "sem-internet");
+      EXPECT_FALSE(resultado.erro().texto.empty());
+    }
+  }
+  // A refused answer leaves the agent as usable as before.
+  Resposta boa;
+  boa.corpo = "inteira";
+  servidor.responder("/boa", boa);
+  auto seguinte = obter("/boa", 4096);
+  ASSERT_TRUE(seguinte.ok()) << texto_de_exibicao(seguinte.erro());
+  EXPECT_EQ(*seguinte, bytes("inteira"));
+}
+
 TEST_F(Download, BytesAlemDoAnunciadoSaoDescartados) {
   Resposta r;
   r.corpo = "0123456789";
@@ -333,6 +466,61 @@ TEST_F(Download, CertificadoNaoConfiavelERecusado) {
     EXPECT_EQ(outro.conexoes(), 1u);
     EXPECT_EQ(outro.pedidos(), 0u);
   }
+}
+
+// Creating an agent parses no certificate, not even its extra root: the first handshake
+// does, once for the agent.
+TEST_F(Download, CriarUmAgenteNaoLeCertificadoAteOPrimeiroApertoDeMao) {
+  Resposta r;
+  r.corpo = "ok";
+  r.cabecalhos = {{"Connection", "close"}};
+  servidor.responder("/x", r);
+  const auto antes = raizes_lidas();
+  auto cliente = criar_agente(opcoes());
+  EXPECT_EQ(raizes_lidas(), antes);
+  for (int vez = 0; vez < 2; ++vez) {
+    SCOPED_TRACE(vez);
+    auto resultado = baixar(*cliente, "https://lirno.test/x", 1024);
+    ASSERT_TRUE(resultado.ok()) << texto_de_exibicao(resultado.erro());
+    EXPECT_GE(raizes_lidas() - antes, 1u);
+    EXPECT_LE(raizes_lidas() - antes, 1u + indice_das_raizes().size() / 8);
+  }
+  const auto depois_do_primeiro = raizes_lidas();
+  ASSERT_TRUE(baixar(*cliente, "https://lirno.test/x", 1024).ok());
+  EXPECT_EQ(raizes_lidas(), depois_do_primeiro);
+  EXPECT_EQ(servidor.apertos_de_mao(), 3u);
+}
+
+// A handshake parses only the built-in roots that share the name hash of the issuer the
+// chain asks for, once per agent.
+TEST_F(Download, RaizesEmbutidasSoSaoLidasQuandoUmaCadeiaPedePeloNome) {
+  const auto indice = indice_das_raizes();
+  ASSERT_FALSE(indice.empty());
+  const RaizEmbutida real = indice.front();
+  const std::string pem(raizes_embutidas().substr(real.inicio, real.tamanho));
+  const auto com_o_hash = static_cast<std::uint64_t>(
+      std::count_if(indice.begin(), indice.end(),
+                    [&](const RaizEmbutida& r) { return r.hash_do_nome == real.hash_do_nome; }));
+  // The server's chain names a real root as its issuer, but that root never signed it.
+  const auto impostora = AutoridadeTeste::com_nome_de(pem);
+  ServidorTls outro(impostora->emitir({"lirno.test"}));
+  ASSERT_TRUE(outro.ativo()) << outro.falha();
+
+  const auto antes = raizes_lidas();
+  OpcoesAgente o;
+  o.conectar_a = {outro.conectar_a("lirno.test")};
+  auto cliente = criar_agente(o);
+  EXPECT_EQ(raizes_lidas(), antes);
+
+  for (int vez = 0; vez < 2; ++vez) {
+    SCOPED_TRACE(vez);
+    auto resultado = baixar(*cliente, "https://lirno.test/x", 1024);
+    ASSERT_FALSE(resultado.ok());
+    EXPECT_EQ(resultado.erro().tipo, TipoErro::Rede);
+    EXPECT_NE(resultado.erro().texto.find("SSL"), std::string::npos) << resultado.erro().texto;
+    EXPECT_EQ(raizes_lidas() - antes, com_o_hash);
+  }
+  EXPECT_EQ(outro.pedidos(), 0u);
 }
 
 TEST_F(Download, VariaveisDeProxySaoIgnoradas) {
