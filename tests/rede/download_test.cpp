@@ -608,7 +608,7 @@ TEST_F(Download, AgenteCompartilhadoEntreThreads) {
 }
 
 TEST(RaizesEmbutidas, SaoOPacoteDoSistemaDaConstrucao) {
-  std::ifstream arquivo("/etc/ssl/certs/ca-certificates.crt", std::ios::binary);
+  std::ifstream arquivo(LIRNO_PACOTE_RAIZES_PEM, std::ios::binary);
   ASSERT_TRUE(arquivo) << "pacote de raízes ausente";
   std::stringstream conteudo;
   conteudo << arquivo.rdbuf();

@@ -36,9 +36,9 @@ struct LiberaChave {
 using Certificado = std::unique_ptr<X509, LiberaX509>;
 using Loja = std::unique_ptr<X509_STORE, LiberaLoja>;
 
-// Every certificate of the bundle the build embedded, read from the system's file.
+// Every certificate of the bundle the build embedded, read from the build's copy.
 std::vector<Certificado> certificados_do_pacote() {
-  std::ifstream arquivo("/etc/ssl/certs/ca-certificates.crt", std::ios::binary);
+  std::ifstream arquivo(LIRNO_PACOTE_RAIZES_PEM, std::ios::binary);
   std::stringstream conteudo;
   conteudo << arquivo.rdbuf();
   const std::string pem = conteudo.str();
