@@ -53,8 +53,9 @@ inline constexpr std::chrono::milliseconds kEsperaColmeia{10000};
 inline constexpr std::chrono::milliseconds kPassoEsperaColmeia{5};
 
 // A missing key or value fails with Windows code 2, a write to a read-only hive with 5, a
-// key path beyond the limits above with 87, as the system's own calls do. A hive held by another process beyond kEsperaColmeia
-// fails with 33, the lock violation that Windows reports for a locked file.
+// key path beyond the limits above with 87, as the system's own calls do. A hive held by another
+// process beyond kEsperaColmeia fails with 33, the lock violation that Windows reports for a locked
+// file.
 class Registro {
  public:
   explicit Registro(std::filesystem::path raiz, bool hklm_gravavel = false);
