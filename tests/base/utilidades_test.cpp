@@ -8,7 +8,7 @@
 #include "plataforma/arquivos.hpp"
 #include "plataforma/relogio.hpp"
 #include "plataforma/substituicao.hpp"
-#include "tests/apoio/espera_falsa.hpp"
+#include "tests/apoio/tempo_falso.hpp"
 #include "tests/apoio/temporario.hpp"
 
 namespace lirno {
@@ -137,11 +137,11 @@ TEST_F(EscritaAtomica, RenomeacaoSempreEmUsoFalhaComOAlvoIntacto) {
   const fs::path alvo = pasta / "estado.json";
   ASSERT_TRUE(escrever_atomico(alvo, "velho").ok());
   pf::injetar_falha(pf::OpArquivo::Renomear, 32, 100);
-  teste::EsperaFalsa espera;
+  teste::TempoFalso espera;
   auto r = escrever_atomico(alvo, "novo");
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(pf::falhas_consumidas(), 21u);  // 21 attempts, 20 waits
-  EXPECT_EQ(espera.pausas(), 20u);
+  EXPECT_EQ(espera.pausas().size(), 20u);
   EXPECT_EQ(espera.total(), std::chrono::milliseconds(6000));
   EXPECT_EQ(r.erro().tipo, TipoErro::Sistema);
   EXPECT_EQ(codigo_do_erro(r.erro()), "arquivo-em-uso");

@@ -13,7 +13,7 @@
 #include "plataforma/arquivos.hpp"
 #include "plataforma/bloqueio.hpp"
 #include "plataforma/relogio.hpp"
-#include "tests/apoio/espera_falsa.hpp"
+#include "tests/apoio/tempo_falso.hpp"
 #include "tests/apoio/processo_filho.hpp"
 #include "tests/apoio/temporario.hpp"
 
@@ -127,14 +127,14 @@ TEST_F(TravaTest, OcupadaEsperaOLimiteEmPausas) {
     teste::gravar(trava, "");
     envelhecer(trava, idade);
     const auto antes = *pf::ultima_escrita_ns(trava);
-    teste::EsperaFalsa espera;
+    teste::TempoFalso espera;
     const auto inicio = Relogio::now();
     auto t = Trava::adquirir(pasta, 300);
     const auto decorrido = ms_desde(inicio);
     ASSERT_FALSE(t.ok());
     EXPECT_EQ(t.erro(), kOcupada);
     EXPECT_EQ(espera.total(), std::chrono::milliseconds(300));
-    EXPECT_EQ(espera.pausas(), 6u);
+    EXPECT_EQ(espera.pausas().size(), 6u);
     EXPECT_LT(decorrido, 1500);
     EXPECT_EQ(*pf::ultima_escrita_ns(trava), antes);
     fs::remove(trava);
@@ -145,7 +145,7 @@ TEST_F(TravaTest, AbandonadaQueNaoSeApagaContaComoOcupada) {
   teste::gravar(trava, "");
   envelhecer(trava, 7200);
   pf::injetar_falha(pf::OpArquivo::Remover, 5, 100000, "trava");
-  teste::EsperaFalsa espera;
+  teste::TempoFalso espera;
   const auto inicio = Relogio::now();
   auto t = Trava::adquirir(pasta, 200);
   const auto decorrido = ms_desde(inicio);
@@ -281,7 +281,7 @@ TEST_F(TravaTest, DoisProcessosDisputamEAmbosTerminam) {
 }
 
 TEST_F(TravaTest, GuardaPresaPorOutroProcessoContaComoOcupada) {
-  teste::EsperaFalsa espera;
+  teste::TempoFalso espera;
   teste::Cano pronto;
   teste::Cano soltar;
   // A process stopped while it holds the guard: here one that holds it until told, or
@@ -306,7 +306,7 @@ TEST_F(TravaTest, GuardaPresaPorOutroProcessoContaComoOcupada) {
   ASSERT_FALSE(t.ok());
   EXPECT_EQ(t.erro(), kOcupada);
   // The limit is counted in pauses, and the attempts themselves never block.
-  EXPECT_EQ(espera.pausas(), 4u);
+  EXPECT_EQ(espera.pausas().size(), 4u);
   EXPECT_EQ(espera.total(), std::chrono::milliseconds(200));
   EXPECT_LT(decorrido, 200);
   EXPECT_FALSE(fs::exists(trava));
@@ -314,7 +314,7 @@ TEST_F(TravaTest, GuardaPresaPorOutroProcessoContaComoOcupada) {
 }
 
 TEST_F(TravaTest, DonoVivoERespeitadoEDonoMortoQuebraNaHora) {
-  teste::EsperaFalsa espera;
+  teste::TempoFalso espera;
   teste::Cano pronto;
   teste::Cano fim;
   const pid_t filho = teste::em_processo_filho([&] {
@@ -337,7 +337,7 @@ TEST_F(TravaTest, DonoVivoERespeitadoEDonoMortoQuebraNaHora) {
   auto ocupada = Trava::adquirir(pasta, 200);
   ASSERT_FALSE(ocupada.ok());
   EXPECT_EQ(ocupada.erro(), kOcupada);
-  EXPECT_EQ(espera.pausas(), 4u);
+  EXPECT_EQ(espera.pausas().size(), 4u);
   envelhecer(trava, 10);
   EXPECT_FALSE(Trava::adquirir(pasta, 0).ok());
 
@@ -346,10 +346,10 @@ TEST_F(TravaTest, DonoVivoERespeitadoEDonoMortoQuebraNaHora) {
   ASSERT_EQ(::kill(filho, SIGKILL), 0);
   EXPECT_EQ(teste::esperar_filho(filho), -1);
   ASSERT_TRUE(fs::exists(trava));
-  const unsigned pausas_antes = espera.pausas();
+  const auto pausas_antes = espera.pausas().size();
   auto t = Trava::adquirir(pasta, 0);
   ASSERT_TRUE(t.ok()) << t.erro().texto;
-  EXPECT_EQ(espera.pausas(), pausas_antes);
+  EXPECT_EQ(espera.pausas().size(), pausas_antes);
   // And the new holder is respected in its turn.
   EXPECT_FALSE(Trava::adquirir(pasta, 0).ok());
 }

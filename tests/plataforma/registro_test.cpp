@@ -10,7 +10,7 @@
 
 #include "plataforma/bloqueio.hpp"
 #include "plataforma/codigos_windows.hpp"
-#include "tests/apoio/espera_falsa.hpp"
+#include "tests/apoio/tempo_falso.hpp"
 #include "tests/apoio/processo_filho.hpp"
 #include "tests/apoio/temporario.hpp"
 
@@ -288,7 +288,7 @@ TEST(Registro, ColmeiaPresaPorOutroProcessoFalhaNoLimite) {
   Registro reg(t / "registro");
   ASSERT_TRUE(reg.escrever_valor(Colmeia::HKCU, "Software\\A", "v", ValorRegistro::dword(1)).ok());
   const std::string antes = teste::ler(t / "registro" / "HKCU.json");
-  teste::EsperaFalsa espera;
+  teste::TempoFalso espera;
   for (ModoBloqueio modo : {ModoBloqueio::Exclusivo, ModoBloqueio::Compartilhado}) {
     const bool exclusivo = modo == ModoBloqueio::Exclusivo;
     teste::Cano pronto;

@@ -12,7 +12,7 @@
 #include "plataforma/arquivos.hpp"
 #include "plataforma/codigos_windows.hpp"
 #include "plataforma/registro.hpp"
-#include "tests/apoio/espera_falsa.hpp"
+#include "tests/apoio/tempo_falso.hpp"
 #include "tests/apoio/processo_filho.hpp"
 #include "tests/apoio/temporario.hpp"
 
@@ -100,10 +100,10 @@ TEST_F(Substituicao, NomeOcupadoERecriadoAteUmLimite) {
 
 TEST_F(Substituicao, AlvoEmUsoEsperaOuFalhaDeUmaVez) {
   ASSERT_TRUE(substituir_arquivo(alvo, "velho").ok());
-  teste::EsperaFalsa espera;
+  teste::TempoFalso espera;
   injetar_falha(OpArquivo::Renomear, codigo::kTrechoBloqueado, 2);
   ASSERT_TRUE(substituir_arquivo(alvo, "novo").ok());
-  EXPECT_EQ(espera.pausas(), 2u);
+  EXPECT_EQ(espera.pausas().size(), 2u);
   EXPECT_EQ(espera.total(), std::chrono::milliseconds(600));
   EXPECT_EQ(teste::ler(alvo), "novo");
 
@@ -112,7 +112,7 @@ TEST_F(Substituicao, AlvoEmUsoEsperaOuFalhaDeUmaVez) {
   auto r = substituir_arquivo(alvo, "outro", Durabilidade::SemDescarregar, AlvoEmUso::Falhar);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.erro().codigo_windows, codigo::kEmUso);
-  EXPECT_EQ(espera.pausas(), 2u);
+  EXPECT_EQ(espera.pausas().size(), 2u);
   EXPECT_EQ(teste::ler(alvo), "novo");
   EXPECT_EQ(nomes(), std::vector<std::string>{"estado.json"});
 }
@@ -121,10 +121,10 @@ TEST_F(Substituicao, RegistroUsaAMesmaSubstituicao) {
   Registro reg(pasta / "registro");
   ASSERT_TRUE(reg.escrever_valor(Colmeia::HKCU, "Software\\A", "v", ValorRegistro::dword(1)).ok());
   // A hive briefly held by another program is waited out like any other file.
-  teste::EsperaFalsa espera;
+  teste::TempoFalso espera;
   injetar_falha(OpArquivo::Renomear, codigo::kEmUso, 3, "HKCU.json");
   ASSERT_TRUE(reg.escrever_valor(Colmeia::HKCU, "Software\\A", "v", ValorRegistro::dword(2)).ok());
-  EXPECT_EQ(espera.pausas(), 3u);
+  EXPECT_EQ(espera.pausas().size(), 3u);
   EXPECT_EQ(reg.ler_valor(Colmeia::HKCU, "Software\\A", "v")->numero, 2u);
   // And a leftover under its next temporary name is no obstacle.
   teste::gravar(nome_temporario(pasta / "registro" / "HKCU.json", contador_de_nomes.load()), "x");
