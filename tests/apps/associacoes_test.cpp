@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "nucleo/apps/nome_no_registro.hpp"
+#include "nucleo/apps/rotinas_registro.hpp"
 #include "plataforma/shell.hpp"
 #include "tests/apoio/registro_teste.hpp"
 #include "tests/apoio/temporario.hpp"
@@ -76,6 +77,21 @@ TEST(ExecutaveisDeOutrosApps, SoAppsQueOLauncherAbreMenosOProprio) {
   instalados["editor"].executavel = "editor.exe";
   EXPECT_EQ(executaveis_de_outros_apps(instalados, "foto-facil"),
             (std::vector<std::string>{"editor.exe", "FOTO.exe"}));
+}
+
+TEST(RotinasDoRegistro, NomesDeValoresSaoNomesQueSaoTexto) {
+  teste::PastaTemporaria t;
+  Registro registro(t / "registro");
+  const std::string chave = "Software\\Classes\\.png\\OpenWithProgids";
+  // Open-with entries are REG_NONE values: their names count, whatever their data.
+  for (const char* nome : {"b.Png", "A.Png", "c"})
+    ASSERT_TRUE(registro.escrever_valor(Colmeia::HKCU, chave, nome, ValorRegistro::nenhum()).ok());
+  EXPECT_EQ(nomes_de_valores(registro, chave), (std::vector<std::string>{"A.Png", "b.Png", "c"}));
+  EXPECT_TRUE(nomes_iguais(registro, chave, {"A.Png", "b.Png", "c"}));
+  EXPECT_FALSE(nomes_iguais(registro, chave, {"A.Png", "b.Png"}));
+  EXPECT_FALSE(nomes_iguais(registro, chave, {"a.png", "b.png", "c"})) << "bytes, not letters";
+  EXPECT_FALSE(nomes_de_valores(registro, "Software\\Nada"));
+  EXPECT_FALSE(nomes_iguais(registro, "Software\\Nada", {})) << "a key that does not open";
 }
 
 class Associacoes : public ::testing::Test {
