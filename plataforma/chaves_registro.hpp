@@ -27,3 +27,19 @@ inline constexpr std::string_view kPoliticaChrome = "SOFTWARE\\Policies\\Google\
 inline constexpr std::string_view kPoliticaEdge = "SOFTWARE\\Policies\\Microsoft\\Edge";
 
 }  // namespace lirno::plataforma::chave
+
+// File associations: "Open with" entries, ProgIDs and the app's capabilities.
+namespace lirno::plataforma::chave {
+
+inline constexpr std::string_view kAplicacoes = "Software\\Classes\\Applications\\";
+inline constexpr std::string_view kAssociacoes = "Software\\Lirno\\Associacoes\\";
+inline constexpr std::string_view kAplicacoesRegistradas = "Software\\RegisteredApplications";
+// Subkeys and their paths below a ProgID, an Applications entry or an association key.
+inline constexpr std::string_view kIconePadrao = "DefaultIcon";
+inline constexpr std::string_view kComandoAbrir = "shell\\open\\command";
+inline constexpr std::string_view kTiposSuportados = "SupportedTypes";
+inline constexpr std::string_view kCapacidades = "Capabilities";
+inline constexpr std::string_view kAssociacoesDeArquivo = "Capabilities\\FileAssociations";
+inline constexpr std::string_view kAbrirComProgids = "OpenWithProgids";
+
+}  // namespace lirno::plataforma::chave

@@ -92,4 +92,15 @@ class Registro {
 // Names compare as the registry compares them: case-insensitively.
 bool nomes_iguais(std::string_view a, std::string_view b);
 
+// Injected failures of registry changes (tests run as root: permissions cannot make a
+// write fail). The next `vezes` calls of `op` whose target contains `trecho` fail with the
+// Windows code `codigo`; the target is the key path, and for a value a backslash and the
+// value's name after it. Process-wide; tests clear them when they end.
+enum class OpRegistro : std::uint8_t { CriarChave, EscreverValor, ApagarValor, ApagarArvore };
+void injetar_falha_registro(OpRegistro op, std::uint32_t codigo, unsigned vezes = 1,
+                            std::string trecho = {});
+void limpar_falhas_registro();
+// How many injected registry failures have been consumed since the last clearing.
+unsigned falhas_registro_consumidas();
+
 }  // namespace lirno::plataforma

@@ -13,6 +13,7 @@
 #include "plataforma/chaves_registro.hpp"
 #include "plataforma/codigos_windows.hpp"
 #include "plataforma/hex.hpp"
+#include "plataforma/injecao.hpp"
 #include "plataforma/registro.hpp"
 #include "plataforma/substituicao.hpp"
 #include "plataforma/variaveis.hpp"
@@ -25,6 +26,15 @@ using json = nlohmann::json;
 namespace {
 
 using chave::kShellFolders;
+
+InjecaoDeFalhas<OpRegistro> g_falhas;
+
+std::optional<ErroSo> falha_injetada(OpRegistro op, std::string_view chave,
+                                     std::optional<std::string_view> nome = std::nullopt) {
+  std::string alvo(chave);
+  if (nome) alvo.append("\\").append(*nome);
+  return g_falhas.consumir(op, fs::path(alvo));
+}
 
 ErroSo nao_encontrado() { return erro_de_codigo_windows(codigo::kArquivoNaoEncontrado); }
 ErroSo acesso_negado() { return erro_de_codigo_windows(codigo::kAcessoNegado); }
@@ -307,6 +317,15 @@ bool nomes_iguais(std::string_view a, std::string_view b) {
   return a.empty() && b.empty();
 }
 
+void injetar_falha_registro(OpRegistro op, std::uint32_t codigo, unsigned vezes,
+                            std::string trecho) {
+  g_falhas.injetar(op, codigo, vezes, std::move(trecho));
+}
+
+void limpar_falhas_registro() { g_falhas.limpar(); }
+
+unsigned falhas_registro_consumidas() { return g_falhas.consumidas(); }
+
 Registro::Registro(fs::path raiz, bool hklm_gravavel)
     : raiz_(std::move(raiz)), hklm_gravavel_(hklm_gravavel) {}
 
@@ -371,6 +390,7 @@ ResultadoSo<std::vector<std::string>> Registro::subchaves(Colmeia c, std::string
 ResultadoSo<void> Registro::criar_chave(Colmeia c, std::string_view chave) {
   if (c == Colmeia::HKLM && !hklm_gravavel_) return acesso_negado();
   if (!chave_dentro_dos_limites(chave)) return parametro_invalido();
+  if (auto f = falha_injetada(OpRegistro::CriarChave, chave)) return *f;
   Sessao s(raiz_, c, true);
   if (s.erro()) return *s.erro();
   if (achar(s.dados(), chave)) return {};
@@ -382,6 +402,7 @@ ResultadoSo<void> Registro::escrever_valor(Colmeia c, std::string_view chave, st
                                            const ValorRegistro& valor) {
   if (c == Colmeia::HKLM && !hklm_gravavel_) return acesso_negado();
   if (!chave_dentro_dos_limites(chave)) return parametro_invalido();
+  if (auto f = falha_injetada(OpRegistro::EscreverValor, chave, nome)) return *f;
   Sessao s(raiz_, c, true);
   if (s.erro()) return *s.erro();
   json& lista = (*achar_ou_criar(s.dados(), chave))["valores"];
@@ -399,6 +420,7 @@ ResultadoSo<void> Registro::escrever_valor(Colmeia c, std::string_view chave, st
 
 ResultadoSo<void> Registro::apagar_valor(Colmeia c, std::string_view chave, std::string_view nome) {
   if (c == Colmeia::HKLM && !hklm_gravavel_) return acesso_negado();
+  if (auto f = falha_injetada(OpRegistro::ApagarValor, chave, nome)) return *f;
   Sessao s(raiz_, c, true);
   if (s.erro()) return *s.erro();
   json* no = const_cast<json*>(achar(s.dados(), chave));
@@ -414,6 +436,7 @@ ResultadoSo<void> Registro::apagar_valor(Colmeia c, std::string_view chave, std:
 
 ResultadoSo<void> Registro::apagar_arvore(Colmeia c, std::string_view chave) {
   if (c == Colmeia::HKLM && !hklm_gravavel_) return acesso_negado();
+  if (auto f = falha_injetada(OpRegistro::ApagarArvore, chave)) return *f;
   Sessao s(raiz_, c, true);
   if (s.erro()) return *s.erro();
   auto segs = segmentos(chave);

@@ -110,15 +110,15 @@ Resultado<void> registrar_nm(plataforma::Registro& registro, const Configuracao&
       if (auto o = configuracao.origens_nm.find(nome); o != configuracao.origens_nm.end())
         origens.push_back(o->second);
   const fs::path executavel =
-      pasta_versao / fs::path(executavel_do_pacote(configuracao.plataforma, app));
+      executavel_na_versao(pasta_versao, executavel_do_pacote(configuracao.plataforma, app));
   const fs::path manifesto = caminho_manifesto_nm(ambiente, app.id);
-  if (auto r =
-          escrever_atomico(manifesto, montar_manifesto_nm(origens, app.nome, executavel.string()));
+  if (auto r = escrever_atomico(
+          manifesto, montar_manifesto_nm(origens, app.nome, texto_do_caminho(executavel)));
       !r.ok())
     return r.erro();
   for (Navegador n : kNavegadores) {
     auto r = registro.escrever_valor(Colmeia::HKCU, chave_registro_nm(n), "",
-                                     ValorRegistro::sz(manifesto.string()));
+                                     ValorRegistro::sz(texto_do_caminho(manifesto)));
     if (!r.ok()) return erro_de_io(r.erro());
   }
   return {};

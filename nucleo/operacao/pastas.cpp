@@ -34,4 +34,17 @@ std::string executavel_do_pacote(std::string_view plataforma, const catalogo::Ap
   return app.executavel;
 }
 
+fs::path executavel_na_versao(const fs::path& pasta_versao, std::string_view relativo) {
+  fs::path p = pasta_versao;
+  for (;;) {
+    const auto barra = relativo.find('/');
+    if (auto parte = relativo.substr(0, barra); !parte.empty()) p /= std::string(parte);
+    if (barra == std::string_view::npos) break;
+    relativo.remove_prefix(barra + 1);
+  }
+  return p;
+}
+
+std::string texto_do_caminho(const fs::path& caminho) { return caminho.string(); }
+
 }  // namespace lirno::operacao

@@ -35,5 +35,12 @@ std::filesystem::path caminho_catalogo_pendente(const Ambiente& ambiente,
                                                 std::string_view sufixo = {});
 // The package's executable for this platform when it names one, else the app's own.
 std::string executavel_do_pacote(std::string_view plataforma, const catalogo::App& app);
+// An installed executable: the version folder joined with the package's "/"-separated
+// relative path one component at a time, so the whole path uses the system's separator.
+std::filesystem::path executavel_na_versao(const std::filesystem::path& pasta_versao,
+                                           std::string_view relativo);
+// A path as the text written into the registry, a shortcut or a host manifest. Every one
+// of them goes through here, so that a read-back compares the same bytes it wrote.
+std::string texto_do_caminho(const std::filesystem::path& caminho);
 
 }  // namespace lirno::operacao
