@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "lirno/construcao.hpp"
 #include "nucleo/base/configuracao.hpp"
 #include "src/programa/desinstalacao.hpp"
 #include "tests/apoio/espera_real.hpp"
