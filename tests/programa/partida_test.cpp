@@ -153,7 +153,7 @@ void rodar_tabela(const std::vector<Caso>& casos) {
   }
 }
 
-TEST(Partida, VersaoESaidasAntecipadas) {
+TEST(SequenciaDePartida, VersaoESaidasAntecipadas) {
   rodar_tabela({
       {"versao", {"--versao", "v.txt"}, nullptr, 0, {"versao:v.txt"}},
       {"versao que nao grava",
@@ -220,7 +220,7 @@ TEST(Partida, VersaoESaidasAntecipadas) {
   });
 }
 
-TEST(Partida, ModosEFluxosSilenciosos) {
+TEST(SequenciaDePartida, ModosEFluxosSilenciosos) {
   const auto fora = [](Mundo& m) { m.na_pasta = false; };
   const std::string app_instalar =
       "aplicacao:modo=instalar normal=0 tela=- pos=- pendente=- atualizar_app=- bandeja=0";
@@ -343,7 +343,7 @@ TEST(Partida, ModosEFluxosSilenciosos) {
   });
 }
 
-TEST(Partida, TrocaPosAtualizacaoEPedidos) {
+TEST(SequenciaDePartida, TrocaPosAtualizacaoEPedidos) {
   const auto fora = [](Mundo& m) { m.na_pasta = false; };
   rodar_tabela({
       {"troca desfeita relanca o restaurado",
@@ -437,7 +437,7 @@ TEST(Partida, TrocaPosAtualizacaoEPedidos) {
 
 // Until the windows exist: the hand-over start confirms with its own version, or gives
 // way; every other start ends as an application that could not be built.
-TEST(Partida, AplicacaoSemJanelas) {
+TEST(SequenciaDePartida, AplicacaoSemJanelas) {
   R rastro;
   auto fachada = std::make_shared<teste::FachadaFalsa>(rastro);
   Aplicacao app;
@@ -461,7 +461,7 @@ TextosDeConstrucao textos_validos() {
 
 // The real factory picks the stub, silently, for every configuration that must not run
 // the real service.
-TEST(Partida, EscolhaDoStub) {
+TEST(SequenciaDePartida, EscolhaDoStub) {
   teste::AmbienteDeTeste amb;
   struct Escolha {
     const char* nome;
