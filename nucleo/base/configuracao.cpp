@@ -58,6 +58,8 @@ std::optional<ConfiguracaoMontada> montar_configuracao(const TextosDeConstrucao&
   if (c.origens_nm.contains("teste") || c.url_catalogo.find("/teste/") != std::string::npos)
     return std::nullopt;
   c.plataforma = std::string(kPlataforma);
+  // An empty floor is no number: it must not silently accept catalogs of any age.
+  if (t.emitido_minimo.empty()) return std::nullopt;
   std::uint64_t emitido = 0;
   for (char ch : t.emitido_minimo) {
     if (ch < '0' || ch > '9') return std::nullopt;

@@ -100,6 +100,7 @@ TEST(Configuracao, QuandoUsarOStub) {
       {"origem testes", [](TextosDeConstrucao& t) { t.origens_nm = "testes=y"; }, false},
       {"piso com letra", [](TextosDeConstrucao& t) { t.emitido_minimo = "17937771x8"; }, true},
       {"piso com espaco", [](TextosDeConstrucao& t) { t.emitido_minimo = " 1793777148"; }, true},
+      {"piso vazio", [](TextosDeConstrucao& t) { t.emitido_minimo = ""; }, true},
       {"piso grande demais",
        [](TextosDeConstrucao& t) { t.emitido_minimo = "99999999999999999999"; }, true},
   };

@@ -1,0 +1,87 @@
+// The real ports of the start-up. The launcher's own install and uninstall are not part
+// of this program yet: their ports fail, so those starts end through their own failure
+// exit instead of pretending to have done anything.
+#include "src/programa/portas_reais.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+
+#include "nucleo/autoatualizacao/reabrir.hpp"
+#include "nucleo/rede/download.hpp"
+#include "nucleo/servico/servico.hpp"
+#include "plataforma/arquivos.hpp"
+#include "plataforma/registro.hpp"
+#include "src/programa/desinstalacao.hpp"
+#include "src/programa/pos_atualizacao.hpp"
+
+namespace lirno::programa {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kSemAplicacao =
+    "falha ao iniciar o launcher: o contexto da aplicação falhou durante a criação\n";
+
+void escrever_erro_padrao(std::string_view texto) {
+  while (!texto.empty()) {
+    const ssize_t n = ::write(STDERR_FILENO, texto.data(), texto.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    texto.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+FimDoFluxo instalacao_ausente(const fs::path&, const LocaisDoLauncher&, const Progresso&) {
+  return FimDoFluxo::Outro;
+}
+
+FimDoFluxo desinstalacao_ausente(const LocaisDoLauncher&, const RemocaoDeProgramas&,
+                                 const Progresso&) {
+  return FimDoFluxo::Outro;
+}
+
+}  // namespace
+
+std::shared_ptr<servico::Fachada> criar_fachada(const TextosDeConstrucao& textos) {
+  auto montada = montar_configuracao(textos);
+  if (!montada) return std::make_shared<servico::NaoConfigurado>();
+  return std::make_shared<servico::Servico>(std::move(montada->configuracao),
+                                            std::move(montada->ambiente), rede::criar_agente(),
+                                            plataforma::Registro::do_usuario());
+}
+
+int executar_sem_janelas(Aplicacao app) {
+  if (app.pos_atualizacao && !confirmar_pos_atualizacao(*app.fachada, *app.pos_atualizacao))
+    return kSaidaFeito;
+  escrever_erro_padrao(kSemAplicacao);
+  return kSaidaSemAplicacao;
+}
+
+PortasDaPartida portas_reais(const TextosDeConstrucao& textos, const fs::path& executavel,
+                             caixa_de_mensagem::CaixaDeMensagem& caixa) {
+  PortasDaPartida p;
+  if (!executavel.empty()) p.executavel = executavel;
+  p.gravar_versao = [](const fs::path& arquivo) {
+    return plataforma::escrever_arquivo(arquivo, kVersao).ok();
+  };
+  p.criar_fachada = [textos] { return criar_fachada(textos); };
+  p.localizar_launcher = [] { return localizar_launcher(); };
+  p.exe_esta_na_pasta = [](const fs::path& pasta, const fs::path& exe) {
+    return exe_esta_na_pasta(pasta, exe);
+  };
+  p.instalar_launcher = instalacao_ausente;
+  p.desinstalar_launcher = desinstalacao_ausente;
+  p.realocar_desinstalador = realocar_desinstalador;
+  p.agendar_remocao_do_desinstalador = agendar_remocao_do_desinstalador;
+  p.reabrir_launcher = [](const fs::path& exe) {
+    return autoatualizacao::reabrir_launcher(exe).ok();
+  };
+  p.caixa = &caixa;
+  p.executar_aplicacao = executar_sem_janelas;
+  return p;
+}
+
+}  // namespace lirno::programa

@@ -1,0 +1,13 @@
+// The program's entry, shared by the launcher and by its test build, which differ only in
+// the build-time texts they are given.
+#pragma once
+
+#include "nucleo/base/configuracao.hpp"
+
+namespace lirno::programa {
+
+// Completes the environment, reads the executable's path once, assembles the real ports
+// and runs the start-up; answers the exit code.
+int principal(int argc, char** argv, const TextosDeConstrucao& textos);
+
+}  // namespace lirno::programa
