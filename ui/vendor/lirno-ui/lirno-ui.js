@@ -570,8 +570,9 @@
     f.fechar(false);
   }, true);
 
-  // Type-ahead: letters typed within 600 ms are sought together; one letter alone moves on
-  // from the current entry, so that the same letter again finds the next match.
+  // Type-ahead: letters typed within 600 ms are sought together, from the current entry; one
+  // letter moves on from the current entry, so that the same letter again finds the next match
+  // (also when it is typed again within 600 ms: "bb" seeks the next "b", as people expect).
   function buscaDigitada() {
     let buffer = '';
     let timer = 0;
@@ -581,10 +582,12 @@
       timer = setTimeout(() => { buffer = ''; }, 600);
       const n = textos.length;
       if (!n) return -1;
-      const inicio = atual < 0 ? 0 : buffer.length === 1 ? atual + 1 : atual;
+      const umaLetra = Array.from(buffer).every((c) => c === buffer[0]);
+      const busca = umaLetra ? buffer[0] : buffer;
+      const inicio = atual < 0 ? 0 : umaLetra ? atual + 1 : atual;
       for (let k = 0; k < n; k += 1) {
         const i = (inicio + k) % n;
-        if (String(textos[i]).toLowerCase().startsWith(buffer)) return i;
+        if (String(textos[i]).toLowerCase().startsWith(busca)) return i;
       }
       return -1;
     };
