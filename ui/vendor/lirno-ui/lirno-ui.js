@@ -140,9 +140,10 @@
     return e;
   }
 
+  // Native selects count too: leaving them out would let Tab walk out of a dialog past one.
   const SELETOR_FOCAVEL =
     'a[href], button:not([disabled]), input:not([disabled]):not([type="hidden"]), ' +
-    'textarea:not([disabled]), [tabindex]:not([tabindex="-1"])';
+    'select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"])';
 
   function visivel(e) {
     return e.offsetParent !== null || e === doc.activeElement;
