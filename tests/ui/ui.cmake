@@ -1,0 +1,15 @@
+# Page tests: node's own test runner drives Debian's chromium through playwright-core against
+# the assembled frontend folder (one browser per test file). Also the kit manifest check.
+find_program(LIRNO_NODE node REQUIRED)
+add_test(NAME kit_manifesto
+  COMMAND ${LIRNO_NODE} ${PROJECT_SOURCE_DIR}/ferramentas/kit.mjs conferir)
+file(GLOB _testes_ui CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.test.mjs)
+foreach(_t ${_testes_ui})
+  get_filename_component(_nome ${_t} NAME_WE)
+  add_test(NAME paginas_${_nome} COMMAND ${LIRNO_NODE} --test --test-reporter=spec ${_t})
+  # The longest tests of the suite: a high cost makes CTest start them first.
+  set_tests_properties(paginas_${_nome} PROPERTIES
+    ENVIRONMENT "LIRNO_BUILD=${PROJECT_BINARY_DIR}"
+    COST 1000
+    TIMEOUT 300)
+endforeach()

@@ -1,0 +1,4 @@
+// The catalog page's script: starts the kit on the page.
+'use strict';
+
+LnUI.iniciar();

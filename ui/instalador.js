@@ -1,0 +1,2 @@
+// The installer page's script: the install and uninstall screens of the launcher.
+'use strict';
