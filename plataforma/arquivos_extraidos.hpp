@@ -31,18 +31,16 @@ enum class ModoExtraido : std::uint8_t {
   Executavel,  // 0755
 };
 
-// One extraction's files, written one at a time. Each file's write-back to the disk
-// starts as soon as its data is complete, while the next files are being written;
-// `concluir` then waits until every file's data is on the disk. One thread, and far
-// cheaper than flushing each file as it closes: the first flush at the end commits the
-// file system's journal for all the files at once, and the others find their data
-// written already.
+// One extraction's folders and files, the files written one at a time. Each file's
+// write-back starts as soon as its data is complete, while the next ones are written;
+// `concluir` then makes everything durable at once and reports any write-back failure.
 class GravacaoExtraida {
  public:
-  GravacaoExtraida() = default;
+  // `pasta`: the folder everything goes into (it exists; nothing is done to it yet).
+  explicit GravacaoExtraida(std::filesystem::path pasta) : pasta_(std::move(pasta)) {}
   GravacaoExtraida(const GravacaoExtraida&) = delete;
   GravacaoExtraida& operator=(const GravacaoExtraida&) = delete;
-  // Closes whatever is still open, flushing nothing.
+  // Closes a file still open, flushing nothing.
   ~GravacaoExtraida();
 
   // Creates the folder with mode 0755; a folder already there (not a link) is fine.
@@ -54,15 +52,19 @@ class GravacaoExtraida {
   ResultadoSo<void> escrever(std::string_view bytes);
   // The current file's data is complete.
   ResultadoSo<void> terminar_arquivo();
-  // Every finished file's data is on the disk.
+  // Every finished file's data, and every name created, is on the disk.
   ResultadoSo<void> concluir();
 
  private:
+  ResultadoSo<void> despejar();
+
+  std::filesystem::path pasta_;
   int atual_ = -1;
   std::filesystem::path caminho_atual_;
-  std::uint64_t escritos_ = 0;   // bytes written to the current file
+  std::string reserva_;          // written data not yet handed to the system
+  std::uint64_t escritos_ = 0;   // bytes of the current file handed to the system
   std::uint64_t enviados_ = 0;   // of which the write-back has started
-  std::vector<std::filesystem::path> terminados_;
+  std::vector<std::filesystem::path> terminados_;  // files with data, to check at the end
 };
 
 }  // namespace lirno::plataforma

@@ -1,6 +1,15 @@
-// Linux backend of the unpacked-file seam: O_CREAT|O_EXCL|O_NOFOLLOW, exact modes (the
-// umask would otherwise decide them), sync_file_range to start each file's write-back
-// early and fdatasync at the end, so one thread keeps the disk busy while it unpacks.
+// Linux backend of the unpacked-file seam.
+//
+// Durability. Flushing each file as it closes makes one thread wait for the disk file
+// after file, and even a deferred fdatasync per file costs one disk cache flush per
+// file (ext4 sends one for every call), about a millisecond each: seconds for a few
+// thousand files. Instead each file's write-back starts (sync_file_range) as soon as its
+// data is written, and at the end one syncfs writes whatever is left, commits the
+// journal and flushes the disk cache once, for the data and the new names alike. syncfs
+// also writes other programs' pending data on that file system, which is usually
+// little. Its own return value does not say which file failed (and older kernels drop
+// write-back errors there), so each finished file is then opened again and asked for its
+// write-back result, which costs no disk access once its data is clean.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,13 +29,17 @@ namespace {
 InjecaoDeFalhas<OpExtracao> g_falhas;
 
 constexpr mode_t kModoPasta = 0755;
+// Written data is handed to the system in blocks of this size: fewer system calls.
+constexpr std::size_t kReserva = 128u << 10;
 // A large file's write-back starts in steps of this size while it is being written.
 constexpr std::uint64_t kPassoDeEnvio = 8u << 20;
 
 ErroSo ultimo_errno() { return erro_de_errno(errno); }
 
-void fechar(int fd) {
-  if (fd >= 0) ::close(fd);
+// Starts writing [inicio, inicio + tamanho) back (0: to the end). Only a hint: a
+// failure shows again when the write-back result is asked for.
+void iniciar_envio(int fd, std::uint64_t inicio, std::uint64_t tamanho) {
+  ::sync_file_range(fd, static_cast<off64_t>(inicio), static_cast<off64_t>(tamanho), SYNC_FILE_RANGE_WRITE);
 }
 
 }  // namespace
@@ -37,7 +50,9 @@ void injetar_falha_extracao(OpExtracao op, std::uint32_t codigo, unsigned vezes,
 
 void limpar_falhas_extracao() { g_falhas.limpar(); }
 
-GravacaoExtraida::~GravacaoExtraida() { fechar(atual_); }
+GravacaoExtraida::~GravacaoExtraida() {
+  if (atual_ >= 0) ::close(atual_);
+}
 
 ResultadoSo<void> GravacaoExtraida::criar_pasta(const fs::path& pasta) {
   if (auto f = g_falhas.consumir(OpExtracao::CriarPasta, pasta)) return *f;
@@ -52,16 +67,15 @@ ResultadoSo<void> GravacaoExtraida::criar_pasta(const fs::path& pasta) {
 }
 
 ResultadoSo<void> GravacaoExtraida::criar_arquivo(const fs::path& caminho, ModoExtraido modo) {
-  if (atual_ >= 0) {
-    if (auto r = terminar_arquivo(); !r.ok()) return r;
-  }
+  if (auto r = terminar_arquivo(); !r.ok()) return r;
   if (auto f = g_falhas.consumir(OpExtracao::CriarArquivo, caminho)) return *f;
   const mode_t m = modo == ModoExtraido::Executavel ? 0755 : 0644;
   const int fd = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, m);
   if (fd < 0) return ultimo_errno();
+  // The mode is the package's, whatever the umask.
   if (::fchmod(fd, m) != 0) {
     ErroSo e = ultimo_errno();
-    fechar(fd);
+    ::close(fd);
     return e;
   }
   atual_ = fd;
@@ -72,48 +86,71 @@ ResultadoSo<void> GravacaoExtraida::criar_arquivo(const fs::path& caminho, ModoE
 }
 
 ResultadoSo<void> GravacaoExtraida::escrever(std::string_view bytes) {
+  if (reserva_.capacity() < kReserva) reserva_.reserve(kReserva);
+  if (reserva_.size() + bytes.size() > kReserva) {
+    if (auto r = despejar(); !r.ok()) return r;
+  }
+  if (bytes.size() >= kReserva) {
+    reserva_.assign(bytes);
+    return despejar();
+  }
+  reserva_.append(bytes);
+  return {};
+}
+
+ResultadoSo<void> GravacaoExtraida::despejar() {
+  if (reserva_.empty()) return {};
   if (auto f = g_falhas.consumir(OpExtracao::Escrever, caminho_atual_)) return *f;
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(atual_, bytes.data(), bytes.size());
+  std::string_view resto(reserva_);
+  while (!resto.empty()) {
+    const ssize_t n = ::write(atual_, resto.data(), resto.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       return ultimo_errno();
     }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-    escritos_ += static_cast<std::uint64_t>(n);
+    resto.remove_prefix(static_cast<std::size_t>(n));
   }
+  escritos_ += reserva_.size();
+  reserva_.clear();
   if (escritos_ - enviados_ >= kPassoDeEnvio) {
-    // Only a hint to start writing; a failure shows again at the final flush.
-    ::sync_file_range(atual_, static_cast<off64_t>(enviados_),
-                      static_cast<off64_t>(escritos_ - enviados_), SYNC_FILE_RANGE_WRITE);
+    iniciar_envio(atual_, enviados_, escritos_ - enviados_);
     enviados_ = escritos_;
   }
   return {};
 }
 
-// Finished files are closed at once, so that descriptors stay few however many files a
-// package holds, and opened again by name for the final flush. An empty file has no data
-// to flush: it is left out, which spares the disk a cache flush per empty file.
 ResultadoSo<void> GravacaoExtraida::terminar_arquivo() {
   if (atual_ < 0) return {};
-  if (escritos_ > enviados_)
-    ::sync_file_range(atual_, static_cast<off64_t>(enviados_), 0, SYNC_FILE_RANGE_WRITE);
-  const int fd = std::exchange(atual_, -1);
-  if (::close(fd) != 0) return ultimo_errno();
-  if (escritos_ > 0) terminados_.push_back(std::move(caminho_atual_));
-  return {};
+  ResultadoSo<void> r = despejar();
+  if (r.ok() && escritos_ > enviados_) iniciar_envio(atual_, enviados_, 0);
+  reserva_.clear();
+  // Closed at once, so that descriptors stay few however many files a package holds.
+  if (::close(std::exchange(atual_, -1)) != 0 && r.ok()) r = ultimo_errno();
+  // An empty file has no data to check.
+  if (r.ok() && escritos_ > 0) terminados_.push_back(std::move(caminho_atual_));
+  return r;
 }
 
 ResultadoSo<void> GravacaoExtraida::concluir() {
   if (auto r = terminar_arquivo(); !r.ok()) return r;
+  if (auto f = g_falhas.consumir(OpExtracao::Descarregar, pasta_)) return *f;
+  const int pasta = ::open(pasta_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (pasta < 0) return ultimo_errno();
+  const int r = ::syncfs(pasta);
+  const int e = errno;
+  ::close(pasta);
+  if (r != 0) return erro_de_errno(e);
   for (const fs::path& caminho : terminados_) {
     if (auto f = g_falhas.consumir(OpExtracao::Descarregar, caminho)) return *f;
+    // A new descriptor still sees a write-back failure that nobody has reported yet.
     const int fd = ::open(caminho.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return ultimo_errno();
-    const int r = ::fdatasync(fd);
-    const int e = errno;
-    fechar(fd);
-    if (r != 0) return erro_de_errno(e);
+    const int s = ::sync_file_range(fd, 0, 0,
+                                    SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                        SYNC_FILE_RANGE_WAIT_AFTER);
+    const int es = errno;
+    ::close(fd);
+    if (s != 0) return erro_de_errno(es);
   }
   terminados_.clear();
   return {};

@@ -137,7 +137,8 @@ class Sha256 {
 // The second pass's writer: folders made once each, files streamed through the seam.
 class Escrita {
  public:
-  Escrita(const fs::path& destino, const LimitesZip& limites) : destino_(destino), limites_(limites) {}
+  Escrita(const fs::path& destino, const LimitesZip& limites)
+      : destino_(destino), limites_(limites), gravacao_(destino) {}
 
   // The folder at this "/"-separated relative path, with every missing parent.
   Resultado<void> garantir_pasta(std::string_view relativo) {

@@ -182,7 +182,9 @@ TEST_F(ExtracaoNoDisco, FalhasInjetadasViramErroDoSistema) {
        "The process cannot access the file because it is being used by another process. (os error 32)",
        "arquivo-em-uso"},
       {OpExtracao::CriarPasta, 5, "p3", "Access is denied. (os error 5)", "arquivo-em-uso"},
-      // The flush at the end: the first file, long written, and the last one.
+      // The flush at the end: of the whole folder, then the write-back result of the first
+      // file, long written, and of the last one.
+      {OpExtracao::Descarregar, 112, "", "No space left on device (os error 112)", "sistema"},
       {OpExtracao::Descarregar, 112, "f1000", "No space left on device (os error 112)", "sistema"},
       {OpExtracao::Descarregar, 112, "ultimo", "No space left on device (os error 112)", "sistema"},
   };
