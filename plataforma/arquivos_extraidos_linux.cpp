@@ -29,8 +29,6 @@ namespace {
 InjecaoDeFalhas<OpExtracao> g_falhas;
 
 constexpr mode_t kModoPasta = 0755;
-// Written data is handed to the system in blocks of this size: fewer system calls.
-constexpr std::size_t kReserva = 128u << 10;
 // A large file's write-back starts in steps of this size while it is being written.
 constexpr std::uint64_t kPassoDeEnvio = 8u << 20;
 
@@ -86,32 +84,16 @@ ResultadoSo<void> GravacaoExtraida::criar_arquivo(const fs::path& caminho, ModoE
 }
 
 ResultadoSo<void> GravacaoExtraida::escrever(std::string_view bytes) {
-  if (reserva_.capacity() < kReserva) reserva_.reserve(kReserva);
-  if (reserva_.size() + bytes.size() > kReserva) {
-    if (auto r = despejar(); !r.ok()) return r;
-  }
-  if (bytes.size() >= kReserva) {
-    reserva_.assign(bytes);
-    return despejar();
-  }
-  reserva_.append(bytes);
-  return {};
-}
-
-ResultadoSo<void> GravacaoExtraida::despejar() {
-  if (reserva_.empty()) return {};
   if (auto f = g_falhas.consumir(OpExtracao::Escrever, caminho_atual_)) return *f;
-  std::string_view resto(reserva_);
-  while (!resto.empty()) {
-    const ssize_t n = ::write(atual_, resto.data(), resto.size());
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(atual_, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       return ultimo_errno();
     }
-    resto.remove_prefix(static_cast<std::size_t>(n));
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+    escritos_ += static_cast<std::uint64_t>(n);
   }
-  escritos_ += reserva_.size();
-  reserva_.clear();
   if (escritos_ - enviados_ >= kPassoDeEnvio) {
     iniciar_envio(atual_, enviados_, escritos_ - enviados_);
     enviados_ = escritos_;
@@ -121,14 +103,12 @@ ResultadoSo<void> GravacaoExtraida::despejar() {
 
 ResultadoSo<void> GravacaoExtraida::terminar_arquivo() {
   if (atual_ < 0) return {};
-  ResultadoSo<void> r = despejar();
-  if (r.ok() && escritos_ > enviados_) iniciar_envio(atual_, enviados_, 0);
-  reserva_.clear();
+  if (escritos_ > enviados_) iniciar_envio(atual_, enviados_, 0);
   // Closed at once, so that descriptors stay few however many files a package holds.
-  if (::close(std::exchange(atual_, -1)) != 0 && r.ok()) r = ultimo_errno();
+  if (::close(std::exchange(atual_, -1)) != 0) return ultimo_errno();
   // An empty file has no data to check.
-  if (r.ok() && escritos_ > 0) terminados_.push_back(std::move(caminho_atual_));
-  return r;
+  if (escritos_ > 0) terminados_.push_back(std::move(caminho_atual_));
+  return {};
 }
 
 ResultadoSo<void> GravacaoExtraida::concluir() {

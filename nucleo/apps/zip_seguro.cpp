@@ -7,6 +7,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <memory>
@@ -28,7 +29,10 @@ namespace fs = std::filesystem;
 using plataforma::GravacaoExtraida;
 using plataforma::ModoExtraido;
 
+// The limits are checked piece by piece; the reader decodes a block of pieces at a time,
+// which spares zlib and libzip most of their per-call copying.
 constexpr std::size_t kPedaco = 16384;
+constexpr std::size_t kBloco = 16 * kPedaco;
 constexpr std::uint8_t kSistemaUnix = 3;
 constexpr std::uint32_t kMascaraTipo = 0xF000;
 constexpr std::uint32_t kTipoArquivo = 0x8000;
@@ -178,14 +182,19 @@ class Escrita {
     if (eh_executavel) resumo.emplace();
     std::uint64_t desta_entrada = 0;
     for (;;) {
-      auto n = leitura->ler(pedaco_);
+      auto n = leitura->ler(std::span<char>(bloco_.get(), kBloco));
       if (!n.ok()) return std::move(n).erro();
       if (*n == 0) break;
-      total_produzido_ = somar_saturando(total_produzido_, *n);
-      desta_entrada += *n;
-      if (total_produzido_ > limites_.descompactado_max || desta_entrada > e.descompactado)
-        return acima_do_declarado();
-      const std::string_view bytes(pedaco_.data(), *n);
+      // The totals only grow, so once every piece of the block has passed they all have,
+      // and the block is written in one go.
+      for (std::size_t feito = 0; feito < *n; feito += kPedaco) {
+        const std::size_t pedaco = std::min(kPedaco, *n - feito);
+        total_produzido_ = somar_saturando(total_produzido_, pedaco);
+        desta_entrada += pedaco;
+        if (total_produzido_ > limites_.descompactado_max || desta_entrada > e.descompactado)
+          return acima_do_declarado();
+      }
+      const std::string_view bytes(bloco_.get(), *n);
       if (resumo) resumo->somar(bytes);
       if (auto r = gravacao_.escrever(bytes); !r.ok()) return erro_de_io(r.erro());
     }
@@ -205,7 +214,7 @@ class Escrita {
   GravacaoExtraida gravacao_;
   std::set<std::string, std::less<>> pastas_;
   std::uint64_t total_produzido_ = 0;
-  std::array<char, kPedaco> pedaco_{};
+  std::unique_ptr<char[]> bloco_ = std::make_unique<char[]>(kBloco);
 };
 
 }  // namespace
