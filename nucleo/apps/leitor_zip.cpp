@@ -1,7 +1,7 @@
-// The zip reader. libzip opens the archive and decodes the data; we read the central
-// directory again ourselves, because libzip hides what the checks need (the raw name
-// bytes, the entry's flags, where its local header lies), and hold the two readings
-// against each other so that both speak of the same entries.
+// The zip reader. libzip opens the archive and reads the central directory; we read it
+// again ourselves, because libzip hides what the checks need (the raw name bytes, the
+// entry's flags, where its local header lies), and hold the two readings against each
+// other so that both speak of the same entries. The data is decoded by zlib.
 #include "nucleo/apps/leitor_zip.hpp"
 
 #include <zip.h>
@@ -52,18 +52,11 @@ bool cabe(std::uint64_t inicio, std::uint64_t tamanho, std::uint64_t limite) {
   return inicio <= limite && tamanho <= limite - inicio;
 }
 
-// libzip's messages, in the launcher's language.
+// libzip's messages on opening, in the launcher's language.
 std::string mensagem_libzip(int codigo, const char* original) {
   switch (codigo) {
     case ZIP_ER_MULTIDISK: return "arquivo zip em vários volumes";
-    case ZIP_ER_CRC: return "CRC-32 não confere";
-    case ZIP_ER_ZLIB:
-    case ZIP_ER_COMPRESSED_DATA: return "dados comprimidos inválidos";
     case ZIP_ER_MEMORY: return "memória insuficiente para ler o zip";
-    case ZIP_ER_COMPNOTSUPP: return "método de compressão não suportado";
-    case ZIP_ER_ENCRNOTSUPP:
-    case ZIP_ER_NOPASSWD:
-    case ZIP_ER_WRONGPASSWD: return "entrada cifrada";
     case ZIP_ER_EOF: return "fim inesperado do zip";
     case ZIP_ER_NOZIP: return "não é um arquivo zip";
     case ZIP_ER_INCONS: return "arquivo zip inconsistente";
@@ -280,8 +273,12 @@ Resultado<LeitorZip> LeitorZip::abrir(std::string_view arquivo) {
     return recusado(std::move(m));
   }
   zip_error_fini(&erro);
-  LeitorZip leitor(arquivo, z);
-  leitor.inicio_central_ = fim->inicio_central;
+  // libzip's part ends with this function: its reading only vouches for ours.
+  struct Descartar {
+    void operator()(::zip* z) const { zip_discard(z); }
+  };
+  const std::unique_ptr<::zip, Descartar> dono(z);
+  LeitorZip leitor(arquivo, fim->inicio_central);
 
   const zip_int64_t quantos = zip_get_num_entries(z, 0);
   if (quantos < 0 || static_cast<std::uint64_t>(quantos) != fim->quantidade)
@@ -312,34 +309,24 @@ Resultado<LeitorZip> LeitorZip::abrir(std::string_view arquivo) {
   return leitor;
 }
 
-LeitorZip::LeitorZip(LeitorZip&& o) noexcept
-    : arquivo_(o.arquivo_), zip_(std::exchange(o.zip_, nullptr)), inicio_central_(o.inicio_central_),
-      entradas_(std::move(o.entradas_)) {}
-
-LeitorZip& LeitorZip::operator=(LeitorZip&& o) noexcept {
-  std::swap(arquivo_, o.arquivo_);
-  std::swap(zip_, o.zip_);
-  std::swap(inicio_central_, o.inicio_central_);
-  std::swap(entradas_, o.entradas_);
-  return *this;
-}
-
-LeitorZip::~LeitorZip() {
-  if (zip_) zip_discard(zip_);
-}
-
-Resultado<void> LeitorZip::localizar(std::size_t i) const {
+Resultado<std::string_view> LeitorZip::dados(std::size_t i) const {
   const EntradaZip& e = entradas_[i];
   const std::uint64_t p = e.cabecalho_local;
   if (!cabe(p, kTamanhoLocal, inicio_central_) || le32(arquivo_, p) != kAssinaturaLocal)
     return recusado("cabeçalho local inválido: " + e.nome);
   const std::uint16_t tam_nome = le16(arquivo_, p + 26);
   const std::uint16_t tam_extra = le16(arquivo_, p + 28);
-  const std::uint64_t dados = p + kTamanhoLocal + tam_nome + tam_extra;
   if (!cabe(p + kTamanhoLocal, std::uint64_t{tam_nome} + tam_extra, inicio_central_) ||
       arquivo_.substr(p + kTamanhoLocal, tam_nome) != e.nome_cru)
     return recusado("cabeçalho local com outro nome: " + e.nome);
-  if (!cabe(dados, e.comprimido, inicio_central_)) return recusado("dados fora do arquivo: " + e.nome);
+  const std::uint64_t inicio = p + kTamanhoLocal + tam_nome + tam_extra;
+  if (!cabe(inicio, e.comprimido, inicio_central_)) return recusado("dados fora do arquivo: " + e.nome);
+  return arquivo_.substr(inicio, e.comprimido);
+}
+
+Resultado<void> LeitorZip::localizar(std::size_t i) const {
+  auto d = dados(i);
+  if (!d.ok()) return std::move(d).erro();
   return {};
 }
 
@@ -350,44 +337,90 @@ Resultado<void> LeitorZip::conferir_metodo(std::size_t i) const {
   return {};
 }
 
-Resultado<LeituraDeEntrada> LeitorZip::abrir_entrada(std::size_t i) {
+Resultado<LeituraDeEntrada> LeitorZip::abrir_entrada(std::size_t i) const {
   if (auto m = conferir_metodo(i); !m.ok()) return std::move(m).erro();
-  zip_file_t* f = zip_fopen_index(zip_, i, 0);
-  if (!f) return recusado(mensagem_libzip(zip_get_error(zip_)) + ": " + entradas_[i].nome);
-  return LeituraDeEntrada(f, entradas_[i]);
+  if (entradas_[i].cifrada) return recusado("entrada cifrada");
+  auto d = dados(i);
+  if (!d.ok()) return std::move(d).erro();
+  LeituraDeEntrada leitura(*d, entradas_[i]);
+  if (entradas_[i].metodo == kMetodoDeflate && !leitura.inflador_)
+    return recusado("memória insuficiente para ler o zip");
+  return leitura;
+}
+
+// zlib's stream must stay where it was initialised: it lives on the heap.
+struct LeituraDeEntrada::Inflador {
+  z_stream z{};
+  bool iniciado = false;
+  bool fim = false;
+  std::unique_ptr<char[]> bloco = std::make_unique<char[]>(kBloco);
+  ~Inflador() {
+    if (iniciado) inflateEnd(&z);
+  }
+};
+
+LeituraDeEntrada::LeituraDeEntrada(std::string_view dados, const EntradaZip& e) : dados_(dados), entrada_(&e) {
+  if (e.metodo != kMetodoDeflate) return;
+  auto inflador = std::make_unique<Inflador>();
+  // Raw Deflate, as zip stores it: no zlib header, a 32 KiB window.
+  if (inflateInit2(&inflador->z, -MAX_WBITS) != Z_OK) return;
+  inflador->iniciado = true;
+  inflador_ = std::move(inflador);
 }
 
 LeituraDeEntrada::LeituraDeEntrada(LeituraDeEntrada&& o) noexcept
-    : arquivo_(std::exchange(o.arquivo_, nullptr)), entrada_(o.entrada_), crc_(o.crc_),
+    : dados_(o.dados_), entrada_(o.entrada_), inflador_(std::move(o.inflador_)), crc_(o.crc_),
       produzido_(o.produzido_) {}
 
-LeituraDeEntrada& LeituraDeEntrada::operator=(LeituraDeEntrada&& o) noexcept {
-  std::swap(arquivo_, o.arquivo_);
-  std::swap(entrada_, o.entrada_);
-  std::swap(crc_, o.crc_);
-  std::swap(produzido_, o.produzido_);
-  return *this;
-}
+LeituraDeEntrada::~LeituraDeEntrada() = default;
 
-LeituraDeEntrada::~LeituraDeEntrada() {
-  if (arquivo_) zip_fclose(arquivo_);
-}
-
-Resultado<std::size_t> LeituraDeEntrada::ler(std::span<char> destino) {
-  const zip_int64_t n = zip_fread(arquivo_, destino.data(), destino.size());
-  if (n < 0)
-    return Erro(TipoErro::Sistema,
-                mensagem_libzip(zip_file_get_error(arquivo_)) + ": " + entrada_->nome);
-  if (n > 0) {
-    const auto lidos = static_cast<std::size_t>(n);
-    crc_ = static_cast<std::uint32_t>(crc32_z(crc_, reinterpret_cast<const Bytef*>(destino.data()), lidos));
-    produzido_ += lidos;
-    return lidos;
+Resultado<std::string_view> LeituraDeEntrada::ler() {
+  std::string_view lido;
+  if (inflador_) {
+    auto r = inflar();
+    if (!r.ok()) return r;
+    lido = *r;
+  } else {
+    // Stored: the bytes are the archive's own, read in place.
+    lido = dados_.substr(0, kBloco);
+    dados_.remove_prefix(lido.size());
   }
+  if (lido.empty()) return terminar();
+  crc_ = static_cast<std::uint32_t>(crc32_z(crc_, reinterpret_cast<const Bytef*>(lido.data()), lido.size()));
+  produzido_ += lido.size();
+  return lido;
+}
+
+Resultado<std::string_view> LeituraDeEntrada::inflar() {
+  Inflador& f = *inflador_;
+  if (f.fim) return std::string_view();
+  f.z.next_out = reinterpret_cast<Bytef*>(f.bloco.get());
+  f.z.avail_out = static_cast<uInt>(kBloco);
+  while (f.z.avail_out > 0) {
+    if (f.z.avail_in == 0 && !dados_.empty()) {
+      const std::size_t parte = std::min<std::size_t>(dados_.size(), 1u << 30);
+      f.z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(dados_.data()));
+      f.z.avail_in = static_cast<uInt>(parte);
+      dados_.remove_prefix(parte);
+    }
+    const int r = inflate(&f.z, Z_NO_FLUSH);
+    if (r == Z_STREAM_END) {
+      f.fim = true;
+      break;
+    }
+    if (r == Z_BUF_ERROR && f.z.avail_in == 0 && dados_.empty())
+      return Erro(TipoErro::Sistema, "dados comprimidos truncados: " + entrada_->nome);
+    if (r != Z_OK && r != Z_BUF_ERROR)
+      return Erro(TipoErro::Sistema, "dados comprimidos inválidos: " + entrada_->nome);
+  }
+  return std::string_view(f.bloco.get(), kBloco - f.z.avail_out);
+}
+
+Resultado<std::string_view> LeituraDeEntrada::terminar() {
   if (produzido_ != entrada_->descompactado)
     return Erro(TipoErro::Sistema, "tamanho diferente do declarado: " + entrada_->nome);
   if (crc_ != entrada_->crc) return Erro(TipoErro::Sistema, "CRC-32 não confere: " + entrada_->nome);
-  return std::size_t{0};
+  return std::string_view();
 }
 
 }  // namespace lirno::apps

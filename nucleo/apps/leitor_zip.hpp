@@ -6,15 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "nucleo/base/erro.hpp"
-
-struct zip;
-struct zip_file;
 
 namespace lirno::apps {
 
@@ -49,12 +47,6 @@ class LeitorZip {
   // Failure: ZipRecusado with the reader's message.
   static Resultado<LeitorZip> abrir(std::string_view arquivo);
 
-  LeitorZip(LeitorZip&& o) noexcept;
-  LeitorZip& operator=(LeitorZip&& o) noexcept;
-  LeitorZip(const LeitorZip&) = delete;
-  LeitorZip& operator=(const LeitorZip&) = delete;
-  ~LeitorZip();
-
   std::size_t quantidade() const { return entradas_.size(); }
   const EntradaZip& entrada(std::size_t i) const { return entradas_[i]; }
 
@@ -62,39 +54,50 @@ class LeitorZip {
   // signature, its name, and that the entry's data lies inside the archive.
   // Failure: ZipRecusado with the reader's message.
   Resultado<void> localizar(std::size_t i) const;
+  // The entry's data as stored, once its local header was read.
+  Resultado<std::string_view> dados(std::size_t i) const;
   // Whether the reader decodes the entry's method (stored or Deflate only).
   Resultado<void> conferir_metodo(std::size_t i) const;
-  // Opens the entry's data for reading with decompression.
-  // Failure: ZipRecusado with the reader's message.
-  Resultado<LeituraDeEntrada> abrir_entrada(std::size_t i);
+  // Opens the entry's data for reading with decompression, again through its local
+  // header. Failure: ZipRecusado with the reader's message.
+  Resultado<LeituraDeEntrada> abrir_entrada(std::size_t i) const;
 
  private:
-  LeitorZip(std::string_view arquivo, ::zip* z) : arquivo_(arquivo), zip_(z) {}
+  LeitorZip(std::string_view arquivo, std::uint64_t inicio_central)
+      : arquivo_(arquivo), inicio_central_(inicio_central) {}
   std::string_view arquivo_;
-  ::zip* zip_;
-  std::uint64_t inicio_central_ = 0;
+  std::uint64_t inicio_central_;  // entry data and local headers lie before it
   std::vector<EntradaZip> entradas_;
 };
 
-// The data of one entry, read in pieces. The end of the data is reported only after the
-// produced size and the CRC-32 were found equal to the declared ones.
+// The data of one entry, read a block at a time. The end of the data is reported only
+// after the produced size and the CRC-32 were found equal to the declared ones.
 class LeituraDeEntrada {
  public:
+  // The most bytes one call of `ler` returns.
+  static constexpr std::size_t kBloco = 256u << 10;
+
   LeituraDeEntrada(LeituraDeEntrada&& o) noexcept;
-  LeituraDeEntrada& operator=(LeituraDeEntrada&& o) noexcept;
+  LeituraDeEntrada& operator=(LeituraDeEntrada&& o) = delete;
   LeituraDeEntrada(const LeituraDeEntrada&) = delete;
   LeituraDeEntrada& operator=(const LeituraDeEntrada&) = delete;
   ~LeituraDeEntrada();
 
-  // Fills up to destino.size() bytes; 0 at the end of a sound entry.
-  // Failure (corrupt data, CRC-32 or size mismatch): Sistema with the reader's message.
-  Resultado<std::size_t> ler(std::span<char> destino);
+  // The next bytes of the entry (a view valid until the next call); empty at the end of
+  // a sound entry. Failure (corrupt data, CRC-32 or size mismatch): Sistema with the
+  // reader's message.
+  Resultado<std::string_view> ler();
 
  private:
   friend class LeitorZip;
-  LeituraDeEntrada(::zip_file* f, const EntradaZip& e) : arquivo_(f), entrada_(&e) {}
-  ::zip_file* arquivo_;
+  LeituraDeEntrada(std::string_view dados, const EntradaZip& e);
+  Resultado<std::string_view> inflar();
+  Resultado<std::string_view> terminar();
+
+  std::string_view dados_;  // the stored bytes not yet read
   const EntradaZip* entrada_;
+  struct Inflador;
+  std::unique_ptr<Inflador> inflador_;  // Deflate entries only
   std::uint32_t crc_ = 0;
   std::uint64_t produzido_ = 0;
 };

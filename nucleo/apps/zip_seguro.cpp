@@ -29,10 +29,9 @@ namespace fs = std::filesystem;
 using plataforma::GravacaoExtraida;
 using plataforma::ModoExtraido;
 
-// The limits are checked piece by piece; the reader decodes a block of pieces at a time,
-// which spares zlib and libzip most of their per-call copying.
+// The limits are checked piece by piece; the reader hands over a block of pieces at a
+// time (at most 256 KiB, decoded or read in place), which spares copying and calls.
 constexpr std::size_t kPedaco = 16384;
-constexpr std::size_t kBloco = 16 * kPedaco;
 constexpr std::uint8_t kSistemaUnix = 3;
 constexpr std::uint32_t kMascaraTipo = 0xF000;
 constexpr std::uint32_t kTipoArquivo = 0x8000;
@@ -161,7 +160,7 @@ class Escrita {
   }
 
   // One file entry; the digest is taken only for the executable, the one that is used.
-  Resultado<std::optional<std::string>> extrair_arquivo(LeitorZip& leitor, std::size_t i,
+  Resultado<std::optional<std::string>> extrair_arquivo(const LeitorZip& leitor, std::size_t i,
                                                          std::string_view executavel) {
     const EntradaZip& e = leitor.entrada(i);
     auto leitura = leitor.abrir_entrada(i);
@@ -182,19 +181,19 @@ class Escrita {
     if (eh_executavel) resumo.emplace();
     std::uint64_t desta_entrada = 0;
     for (;;) {
-      auto n = leitura->ler(std::span<char>(bloco_.get(), kBloco));
-      if (!n.ok()) return std::move(n).erro();
-      if (*n == 0) break;
+      auto bloco = leitura->ler();
+      if (!bloco.ok()) return std::move(bloco).erro();
+      const std::string_view bytes = *bloco;
+      if (bytes.empty()) break;
       // The totals only grow, so once every piece of the block has passed they all have,
       // and the block is written in one go.
-      for (std::size_t feito = 0; feito < *n; feito += kPedaco) {
-        const std::size_t pedaco = std::min(kPedaco, *n - feito);
+      for (std::size_t feito = 0; feito < bytes.size(); feito += kPedaco) {
+        const std::size_t pedaco = std::min(kPedaco, bytes.size() - feito);
         total_produzido_ = somar_saturando(total_produzido_, pedaco);
         desta_entrada += pedaco;
         if (total_produzido_ > limites_.descompactado_max || desta_entrada > e.descompactado)
           return acima_do_declarado();
       }
-      const std::string_view bytes(bloco_.get(), *n);
       if (resumo) resumo->somar(bytes);
       if (auto r = gravacao_.escrever(bytes); !r.ok()) return erro_de_io(r.erro());
     }
@@ -214,7 +213,6 @@ class Escrita {
   GravacaoExtraida gravacao_;
   std::set<std::string, std::less<>> pastas_;
   std::uint64_t total_produzido_ = 0;
-  std::unique_ptr<char[]> bloco_ = std::make_unique<char[]>(kBloco);
 };
 
 }  // namespace

@@ -200,6 +200,10 @@ std::vector<Caso> casos() {
     e.dados = std::string(20, '\xff');
     e.comprimido = 20;
     c.push_back({"deflate_corrompido", zip_de({exe(), e}), sistema("dados comprimidos inválidos: x"), false});
+    e = arquivo_comprimido("x", texto);
+    e.dados.resize(e.dados.size() / 2);
+    e.comprimido = e.dados.size();
+    c.push_back({"deflate_truncado", zip_de({exe(), e}), sistema("dados comprimidos truncados: x"), false});
   }
   c.push_back({"nao_e_zip", [] { return std::string("isto não é um zip, mas tem mais de 22 bytes"); },
                recusado("não é um arquivo zip"), true});
