@@ -44,10 +44,14 @@ struct Pacote {
 
 std::string texto_aleatorio(std::mt19937_64& g, std::size_t n) {
   static const char* palavras[] = {
-      "configuracao", "janela", "arquivo", "versao", "usuario", "pagina", "recurso", "tema",
-      "executavel", "biblioteca", "modulo", "dados", "erro", "mensagem", "registro", "pasta",
-      "atalho", "pacote", "assinatura", "catalogo", "de", "a", "o", "que", "para", "com", "uma",
-      "function", "return", "const", "let", "var", "if", "else", "for", "while", "{", "}", "();",
+      "configuracao", "janela",  "arquivo",  "versao",     "usuario",
+      "pagina",       "recurso", "tema",     "executavel", "biblioteca",
+      "modulo",       "dados",   "erro",     "mensagem",   "registro",
+      "pasta",        "atalho",  "pacote",   "assinatura", "catalogo",
+      "de",           "a",       "o",        "que",        "para",
+      "com",          "uma",     "function", "return",     "const",
+      "let",          "var",     "if",       "else",       "for",
+      "while",        "{",       "}",        "();",
   };
   constexpr std::size_t kPalavras = sizeof palavras / sizeof *palavras;
   std::string s;
@@ -94,11 +98,15 @@ Pacote gerar_pacote(const fs::path& caminho) {
     bytes_aleatorios(g, r.data(), r.size());
     adicionar("recursos/grande_" + std::to_string(i) + ".pak", std::move(r));
   }
-  for (int i = 0; i < 2; ++i) adicionar("recursos/dados_" + std::to_string(i) + ".json", texto_aleatorio(g, 10u << 20));
+  for (int i = 0; i < 2; ++i)
+    adicionar("recursos/dados_" + std::to_string(i) + ".json", texto_aleatorio(g, 10u << 20));
   for (int i = 0; p.arquivos < 2000; ++i) {
-    const std::string pasta = "modulos/m" + std::to_string(i % 40) + "/s" + std::to_string((i / 40) % 5) + "/";
+    const std::string pasta =
+        "modulos/m" + std::to_string(i % 40) + "/s" + std::to_string((i / 40) % 5) + "/";
     // Sizes spread over 1 KB to ~300 KB, weighted to the small end, as in real packages.
-    const std::size_t n = 1024 + static_cast<std::size_t>(std::pow(static_cast<double>(g() % 1000) / 1000.0, 3) * 300000);
+    const std::size_t n =
+        1024 +
+        static_cast<std::size_t>(std::pow(static_cast<double>(g() % 1000) / 1000.0, 3) * 300000);
     if (i % 5 < 2) {
       adicionar(pasta + "arquivo_" + std::to_string(i) + ".js", texto_aleatorio(g, n));
     } else {
@@ -140,7 +148,8 @@ double rodar(const std::vector<std::string>& argumentos, std::string* saida = nu
   ::close(cano[1]);
   std::string lido;
   char buf[4096];
-  for (ssize_t n; (n = ::read(cano[0], buf, sizeof buf)) > 0;) lido.append(buf, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::read(cano[0], buf, sizeof buf)) > 0;)
+    lido.append(buf, static_cast<std::size_t>(n));
   ::close(cano[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -169,15 +178,14 @@ long pico_kib() {
 int extrair_como_filho(const char* zip, const char* destino) {
   const std::string pacote = ler(zip);
   const auto t0 = Relogio::now();
-  const auto r = lirno::apps::extrair_zip(pacote, destino, kExecutavel,
-                                          {UINT64_MAX, 20000, 1000});
+  const auto r = lirno::apps::extrair_zip(pacote, destino, kExecutavel, {UINT64_MAX, 20000, 1000});
   const auto t1 = Relogio::now();
   if (!r.ok()) {
     std::printf("%s\n", lirno::texto_de_exibicao(r.erro()).c_str());
     return 1;
   }
-  std::printf("%.6f %ld %zu %s\n", std::chrono::duration<double>(t1 - t0).count(), pico_kib(), pacote.size(),
-              r->c_str());
+  std::printf("%.6f %ld %zu %s\n", std::chrono::duration<double>(t1 - t0).count(), pico_kib(),
+              pacote.size(), r->c_str());
   return 0;
 }
 
@@ -197,13 +205,15 @@ void preparar(const fs::path& destino) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::strcmp(argv[1], "--extrair") == 0) return extrair_como_filho(argv[2], argv[3]);
+  if (argc == 4 && std::strcmp(argv[1], "--extrair") == 0)
+    return extrair_como_filho(argv[2], argv[3]);
   if (argc == 3 && std::strcmp(argv[1], "--gerar") == 0) {
     gerar_pacote(argv[2]);
     return 0;
   }
   int rodadas = 7;
-  if (argc == 3 && std::strcmp(argv[1], "--rodadas") == 0) rodadas = std::max(1, std::atoi(argv[2]));
+  if (argc == 3 && std::strcmp(argv[1], "--rodadas") == 0)
+    rodadas = std::max(1, std::atoi(argv[2]));
 
   std::string modelo = (fs::temp_directory_path() / "lirno-bench-zip-XXXXXX").string();
   if (!::mkdtemp(modelo.data())) return 1;
@@ -214,8 +224,10 @@ int main(int argc, char** argv) {
   struct statfs sf {};
   ::statfs(raiz.c_str(), &sf);
   std::printf("pacote: %llu arquivos, %.1f MB descompactados, zip de %.1f MB, em %s (tipo 0x%lx)\n",
-              static_cast<unsigned long long>(pacote.arquivos), static_cast<double>(pacote.descompactado) / 1e6,
-              static_cast<double>(fs::file_size(zip)) / 1e6, raiz.c_str(), static_cast<unsigned long>(sf.f_type));
+              static_cast<unsigned long long>(pacote.arquivos),
+              static_cast<double>(pacote.descompactado) / 1e6,
+              static_cast<double>(fs::file_size(zip)) / 1e6, raiz.c_str(),
+              static_cast<unsigned long>(sf.f_type));
 
   const std::string eu = fs::read_symlink("/proc/self/exe").string();
   std::vector<double> nosso, bsdtar, unzip, razao_bsdtar, razao_unzip;
@@ -233,7 +245,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "extração falhou: %s\n", saida.c_str());
       return 1;
     }
-    pico_mib = std::max(pico_mib, (static_cast<double>(rss_kb) * 1024 - static_cast<double>(tamanho)) / (1 << 20));
+    pico_mib = std::max(
+        pico_mib, (static_cast<double>(rss_kb) * 1024 - static_cast<double>(tamanho)) / (1 << 20));
     nosso.push_back(segundos);
     preparar(destino);
     bsdtar.push_back(rodar({"bsdtar", "-xf", zip.string(), "-C", destino.string()}));
@@ -241,14 +254,14 @@ int main(int argc, char** argv) {
     unzip.push_back(rodar({"unzip", "-q", zip.string(), "-d", destino.string()}));
     razao_bsdtar.push_back(nosso.back() / bsdtar.back());
     razao_unzip.push_back(nosso.back() / unzip.back());
-    std::printf("rodada %d: extrair_zip %.3f s, bsdtar %.3f s, unzip %.3f s\n", i + 1, nosso.back(), bsdtar.back(),
-                unzip.back());
+    std::printf("rodada %d: extrair_zip %.3f s, bsdtar %.3f s, unzip %.3f s\n", i + 1, nosso.back(),
+                bsdtar.back(), unzip.back());
   }
   fs::remove_all(raiz);
 
   const double rb = mediana(razao_bsdtar);
-  std::printf("medianas: extrair_zip %.3f s (duravel), bsdtar %.3f s, unzip %.3f s\n", mediana(nosso),
-              mediana(bsdtar), mediana(unzip));
+  std::printf("medianas: extrair_zip %.3f s (duravel), bsdtar %.3f s, unzip %.3f s\n",
+              mediana(nosso), mediana(bsdtar), mediana(unzip));
   std::printf("razao mediana extrair_zip/bsdtar = %.2f (meta: ate 1.00)\n", rb);
   std::printf("razao mediana extrair_zip/unzip = %.2f\n", mediana(razao_unzip));
   std::printf("pico de memoria alem do pacote = %.1f MiB (meta: ate 64)\n", pico_mib);

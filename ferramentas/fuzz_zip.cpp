@@ -33,7 +33,8 @@ struct Jaula {
 const Jaula& jaula() {
   static const Jaula j = [] {
     // Memory-backed when possible: the extraction flushes every file it writes.
-    const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    const fs::path base =
+        fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
     std::string modelo = (base / "lirno-fuzz-zip-XXXXXX").string();
     if (!::mkdtemp(modelo.data())) std::abort();
     const fs::path raiz(modelo);
@@ -70,20 +71,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
   so_contem(j.jaula, "destino");
   std::uint64_t bytes = 0;
   std::uint64_t arquivos = 0;
-  for (auto it = fs::recursive_directory_iterator(j.destino); it != fs::recursive_directory_iterator(); ++it) {
+  for (auto it = fs::recursive_directory_iterator(j.destino);
+       it != fs::recursive_directory_iterator(); ++it) {
     const fs::file_status s = it->symlink_status();
     if (fs::is_symlink(s)) falhar("link criado", it->path().string());
-    if (!fs::is_regular_file(s) && !fs::is_directory(s)) falhar("nem arquivo nem pasta", it->path().string());
+    if (!fs::is_regular_file(s) && !fs::is_directory(s))
+      falhar("nem arquivo nem pasta", it->path().string());
     if (fs::is_regular_file(s)) {
       bytes += fs::file_size(it->path());
       ++arquivos;
     }
   }
   if (bytes > kLimites.descompactado_max) falhar("bytes acima do limite", std::to_string(bytes));
-  if (arquivos > kLimites.entradas_max) falhar("arquivos acima do limite", std::to_string(arquivos));
+  if (arquivos > kLimites.entradas_max)
+    falhar("arquivos acima do limite", std::to_string(arquivos));
   if (r.ok()) {
     if (r->size() != 64) falhar("resumo malformado", *r);
-    if (*r != lirno::calcular_sha256(ler(j.destino / "app.exe"))) falhar("resumo não é o do executável", *r);
+    if (*r != lirno::calcular_sha256(ler(j.destino / "app.exe")))
+      falhar("resumo não é o do executável", *r);
   }
   fs::remove_all(j.destino);
   return 0;

@@ -59,8 +59,8 @@ class GravacaoExtraida {
   std::filesystem::path pasta_;
   int atual_ = -1;
   std::filesystem::path caminho_atual_;
-  std::uint64_t escritos_ = 0;   // bytes written to the current file
-  std::uint64_t enviados_ = 0;   // of which the write-back has started
+  std::uint64_t escritos_ = 0;                     // bytes written to the current file
+  std::uint64_t enviados_ = 0;                     // of which the write-back has started
   std::vector<std::filesystem::path> terminados_;  // files with data, to check at the end
 };
 

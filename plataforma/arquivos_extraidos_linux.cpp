@@ -37,12 +37,14 @@ ErroSo ultimo_errno() { return erro_de_errno(errno); }
 // Starts writing [inicio, inicio + tamanho) back (0: to the end). Only a hint: a
 // failure shows again when the write-back result is asked for.
 void iniciar_envio(int fd, std::uint64_t inicio, std::uint64_t tamanho) {
-  ::sync_file_range(fd, static_cast<off64_t>(inicio), static_cast<off64_t>(tamanho), SYNC_FILE_RANGE_WRITE);
+  ::sync_file_range(fd, static_cast<off64_t>(inicio), static_cast<off64_t>(tamanho),
+                    SYNC_FILE_RANGE_WRITE);
 }
 
 }  // namespace
 
-void injetar_falha_extracao(OpExtracao op, std::uint32_t codigo, unsigned vezes, std::string trecho) {
+void injetar_falha_extracao(OpExtracao op, std::uint32_t codigo, unsigned vezes,
+                            std::string trecho) {
   g_falhas.injetar(op, codigo, vezes, std::move(trecho));
 }
 
@@ -125,9 +127,8 @@ ResultadoSo<void> GravacaoExtraida::concluir() {
     // A new descriptor still sees a write-back failure that nobody has reported yet.
     const int fd = ::open(caminho.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return ultimo_errno();
-    const int s = ::sync_file_range(fd, 0, 0,
-                                    SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
-                                        SYNC_FILE_RANGE_WAIT_AFTER);
+    const int s = ::sync_file_range(
+        fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
     const int es = errno;
     ::close(fd);
     if (s != 0) return erro_de_errno(es);

@@ -55,12 +55,18 @@ bool cabe(std::uint64_t inicio, std::uint64_t tamanho, std::uint64_t limite) {
 // libzip's messages on opening, in the launcher's language.
 std::string mensagem_libzip(int codigo, const char* original) {
   switch (codigo) {
-    case ZIP_ER_MULTIDISK: return "arquivo zip em vários volumes";
-    case ZIP_ER_MEMORY: return "memória insuficiente para ler o zip";
-    case ZIP_ER_EOF: return "fim inesperado do zip";
-    case ZIP_ER_NOZIP: return "não é um arquivo zip";
-    case ZIP_ER_INCONS: return "arquivo zip inconsistente";
-    default: return std::string("erro do leitor zip: ") + (original ? original : "?");
+    case ZIP_ER_MULTIDISK:
+      return "arquivo zip em vários volumes";
+    case ZIP_ER_MEMORY:
+      return "memória insuficiente para ler o zip";
+    case ZIP_ER_EOF:
+      return "fim inesperado do zip";
+    case ZIP_ER_NOZIP:
+      return "não é um arquivo zip";
+    case ZIP_ER_INCONS:
+      return "arquivo zip inconsistente";
+    default:
+      return std::string("erro do leitor zip: ") + (original ? original : "?");
   }
 }
 
@@ -70,18 +76,17 @@ std::string mensagem_libzip(zip_error_t* erro) {
 
 // Code page 437, the zip format's default, upper half (the lower half is ASCII).
 constexpr char16_t kCp437[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8,
-    0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2,
-    0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1,
-    0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD,
-    0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562,
-    0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534,
-    0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560,
-    0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393,
-    0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6,
-    0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0,
-    0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
+    0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
+    0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
+    0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
+    0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4,
+    0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
 std::string de_cp437(std::string_view bytes) {
@@ -152,9 +157,11 @@ Resultado<Fim> ler_fim(std::string_view z) {
   f.tamanho_central = le32(z, p + 12);
   f.inicio_central = le32(z, p + 16);
   f.limite_central = p;
-  if (p >= kTamanhoLocalizador64 && le32(z, p - kTamanhoLocalizador64) == kAssinaturaLocalizador64) {
+  if (p >= kTamanhoLocalizador64 &&
+      le32(z, p - kTamanhoLocalizador64) == kAssinaturaLocalizador64) {
     const std::uint64_t l = p - kTamanhoLocalizador64;
-    if (le32(z, l + 4) != 0 || le32(z, l + 16) > 1) return recusado("arquivo zip em vários volumes");
+    if (le32(z, l + 4) != 0 || le32(z, l + 16) > 1)
+      return recusado("arquivo zip em vários volumes");
     const std::uint64_t r = le64(z, l + 8);
     if (!cabe(r, kTamanhoFim64, l) || le32(z, r) != kAssinaturaFim64)
       return recusado("fim do diretório central zip64 ilegível");
@@ -320,7 +327,8 @@ Resultado<std::string_view> LeitorZip::dados(std::size_t i) const {
       arquivo_.substr(p + kTamanhoLocal, tam_nome) != e.nome_cru)
     return recusado("cabeçalho local com outro nome: " + e.nome);
   const std::uint64_t inicio = p + kTamanhoLocal + tam_nome + tam_extra;
-  if (!cabe(inicio, e.comprimido, inicio_central_)) return recusado("dados fora do arquivo: " + e.nome);
+  if (!cabe(inicio, e.comprimido, inicio_central_))
+    return recusado("dados fora do arquivo: " + e.nome);
   return arquivo_.substr(inicio, e.comprimido);
 }
 
@@ -333,7 +341,8 @@ Resultado<void> LeitorZip::localizar(std::size_t i) const {
 Resultado<void> LeitorZip::conferir_metodo(std::size_t i) const {
   const EntradaZip& e = entradas_[i];
   if (e.metodo != kMetodoGuardado && e.metodo != kMetodoDeflate)
-    return recusado("método de compressão não suportado (" + std::to_string(e.metodo) + "): " + e.nome);
+    return recusado("método de compressão não suportado (" + std::to_string(e.metodo) +
+                    "): " + e.nome);
   return {};
 }
 
@@ -359,7 +368,8 @@ struct LeituraDeEntrada::Inflador {
   }
 };
 
-LeituraDeEntrada::LeituraDeEntrada(std::string_view dados, const EntradaZip& e) : dados_(dados), entrada_(&e) {
+LeituraDeEntrada::LeituraDeEntrada(std::string_view dados, const EntradaZip& e)
+    : dados_(dados), entrada_(&e) {
   if (e.metodo != kMetodoDeflate) return;
   auto inflador = std::make_unique<Inflador>();
   // Raw Deflate, as zip stores it: no zlib header, a 32 KiB window.
@@ -369,7 +379,10 @@ LeituraDeEntrada::LeituraDeEntrada(std::string_view dados, const EntradaZip& e) 
 }
 
 LeituraDeEntrada::LeituraDeEntrada(LeituraDeEntrada&& o) noexcept
-    : dados_(o.dados_), entrada_(o.entrada_), inflador_(std::move(o.inflador_)), crc_(o.crc_),
+    : dados_(o.dados_),
+      entrada_(o.entrada_),
+      inflador_(std::move(o.inflador_)),
+      crc_(o.crc_),
       produzido_(o.produzido_) {}
 
 LeituraDeEntrada::~LeituraDeEntrada() = default;
@@ -386,7 +399,8 @@ Resultado<std::string_view> LeituraDeEntrada::ler() {
     dados_.remove_prefix(lido.size());
   }
   if (lido.empty()) return terminar();
-  crc_ = static_cast<std::uint32_t>(crc32_z(crc_, reinterpret_cast<const Bytef*>(lido.data()), lido.size()));
+  crc_ = static_cast<std::uint32_t>(
+      crc32_z(crc_, reinterpret_cast<const Bytef*>(lido.data()), lido.size()));
   produzido_ += lido.size();
   return lido;
 }
@@ -419,7 +433,8 @@ Resultado<std::string_view> LeituraDeEntrada::inflar() {
 Resultado<std::string_view> LeituraDeEntrada::terminar() {
   if (produzido_ != entrada_->descompactado)
     return Erro(TipoErro::Sistema, "tamanho diferente do declarado: " + entrada_->nome);
-  if (crc_ != entrada_->crc) return Erro(TipoErro::Sistema, "CRC-32 não confere: " + entrada_->nome);
+  if (crc_ != entrada_->crc)
+    return Erro(TipoErro::Sistema, "CRC-32 não confere: " + entrada_->nome);
   return std::string_view();
 }
 

@@ -28,11 +28,11 @@ struct EntradaZip {
   std::uint64_t descompactado = 0;  // declared uncompressed size
   std::uint32_t crc = 0;
   std::uint16_t metodo = 0;
-  bool cifrada = false;             // bit 0 of the entry's own flags
-  std::uint8_t sistema = 0;         // host system: upper byte of "version made by"
-  std::uint32_t atributos = 0;      // external attributes
+  bool cifrada = false;         // bit 0 of the entry's own flags
+  std::uint8_t sistema = 0;     // host system: upper byte of "version made by"
+  std::uint32_t atributos = 0;  // external attributes
 
-  std::string nome_cru;             // the name's bytes in the central directory
+  std::string nome_cru;  // the name's bytes in the central directory
   std::uint64_t cabecalho_local = 0;
 };
 

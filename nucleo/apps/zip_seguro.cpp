@@ -161,7 +161,7 @@ class Escrita {
 
   // One file entry; the digest is taken only for the executable, the one that is used.
   Resultado<std::optional<std::string>> extrair_arquivo(const LeitorZip& leitor, std::size_t i,
-                                                         std::string_view executavel) {
+                                                        std::string_view executavel) {
     const EntradaZip& e = leitor.entrada(i);
     auto leitura = leitor.abrir_entrada(i);
     if (!leitura.ok()) return std::move(leitura).erro();
@@ -170,8 +170,8 @@ class Escrita {
       if (auto r = garantir_pasta(relativo.substr(0, barra)); !r.ok()) return std::move(r).erro();
     }
     const bool eh_executavel = e.nome == executavel;
-    const bool executa = eh_executavel ||
-                         (e.sistema == kSistemaUnix && (modo_unix(e) & kExecucaoDoDono) != 0);
+    const bool executa =
+        eh_executavel || (e.sistema == kSistemaUnix && (modo_unix(e) & kExecucaoDoDono) != 0);
     if (auto r = gravacao_.criar_arquivo(destino_ / std::string(relativo),
                                          executa ? ModoExtraido::Executavel : ModoExtraido::Comum);
         !r.ok())
@@ -228,14 +228,16 @@ Resultado<std::string> extrair_zip(std::string_view pacote, const fs::path& dest
   PrimeiraPassagem primeira{limites, {}, 0};
   for (std::size_t i = 0; i < leitor->quantidade(); ++i)
     if (auto r = conferir_entrada(*leitor, i, primeira); !r.ok()) return std::move(r).erro();
-  if (!primeira.chaves.contains(chave_do_nome(executavel))) return Erro(TipoErro::ExecutavelAusente);
+  if (!primeira.chaves.contains(chave_do_nome(executavel)))
+    return Erro(TipoErro::ExecutavelAusente);
 
   Escrita escrita(destino, limites);
   std::optional<std::string> resumo;
   for (std::size_t i = 0; i < leitor->quantidade(); ++i) {
     const EntradaZip& e = leitor->entrada(i);
     if (eh_pasta(e.nome)) {
-      if (auto r = escrita.garantir_pasta(sem_barras_finais(e.nome)); !r.ok()) return std::move(r).erro();
+      if (auto r = escrita.garantir_pasta(sem_barras_finais(e.nome)); !r.ok())
+        return std::move(r).erro();
       continue;
     }
     auto r = escrita.extrair_arquivo(*leitor, i, executavel);

@@ -102,8 +102,8 @@ std::string montar_zip(const std::vector<EntradaCrua>& entradas, Formato formato
     u16(zip, z64 ? 45 : 20);  // version needed
     u16(zip, e.flags);
     u16(zip, e.metodo);
-    u16(zip, 0);       // time
-    u16(zip, 0x21);    // date: 1980-01-01
+    u16(zip, 0);     // time
+    u16(zip, 0x21);  // date: 1980-01-01
     u32(zip, e.crc);
     u32(zip, z64 ? 0xFFFFFFFFu : cabe32(e.comprimido));
     u32(zip, z64 ? 0xFFFFFFFFu : cabe32(e.descompactado));

@@ -24,13 +24,13 @@ struct EntradaCrua {
   std::string dados;                      // the bytes after the local header, as stored
   std::uint16_t metodo = kGuardado;
   std::uint16_t flags = 0;
-  std::uint8_t sistema = kSistemaDos;     // host system, upper byte of "version made by"
-  std::uint32_t atributos = 0;            // external attributes
+  std::uint8_t sistema = kSistemaDos;  // host system, upper byte of "version made by"
+  std::uint32_t atributos = 0;         // external attributes
   std::uint32_t crc = 0;
-  std::uint64_t comprimido = 0;           // declared compressed size
-  std::uint64_t descompactado = 0;        // declared uncompressed size
+  std::uint64_t comprimido = 0;     // declared compressed size
+  std::uint64_t descompactado = 0;  // declared uncompressed size
   std::uint32_t assinatura_local = 0x04034b50;
-  std::string extra;                      // central directory extra field, raw
+  std::string extra;  // central directory extra field, raw
 };
 
 std::uint32_t crc32_de(std::string_view bytes);
@@ -50,6 +50,7 @@ enum class Formato : std::uint8_t {
 };
 
 // The archive: local headers with their data, the central directory, the end record.
-std::string montar_zip(const std::vector<EntradaCrua>& entradas, Formato formato = Formato::Classico);
+std::string montar_zip(const std::vector<EntradaCrua>& entradas,
+                       Formato formato = Formato::Classico);
 
 }  // namespace lirno::teste

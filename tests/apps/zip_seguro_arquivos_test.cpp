@@ -1,9 +1,8 @@
 // Safe zip extraction on the disk: file modes, names decoded to text, injected system
 // failures, archives written by libzip, and nothing written for a refused archive.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <zip.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
@@ -22,10 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using plataforma::OpExtracao;
-using teste::EntradaCrua;
 using teste::arquivo_comprimido;
 using teste::arquivo_guardado;
 using teste::com_modo_unix;
+using teste::EntradaCrua;
 using teste::montar_zip;
 using teste::pasta_crua;
 
@@ -66,7 +65,8 @@ std::string texto(std::size_t n) {
 }
 
 std::size_t descritores_abertos() {
-  return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+  return static_cast<std::size_t>(
+      std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
 }
 
 // The umask would otherwise decide the modes; they must not depend on it.
@@ -100,17 +100,21 @@ TEST_F(ExtracaoNoDisco, ModosDoExecutavelDosBitsDeExecucaoEDasPastas) {
   }));
   ASSERT_TRUE(r.ok()) << r.erro();
   const std::map<std::string, unsigned> esperado{
-      {"app.exe", 0755},      {"bin/ferramenta", 0755}, {"bin/so_dono", 0755}, {"bin/so_grupo", 0644},
-      {"lib/dados.bin", 0644}, {"script.sh", 0755},     {"leia.txt", 0644},    {"ntfs.exe", 0644},
-      {"vazia", 0755},        {"restrita", 0755},       {"bin", 0755},         {"lib", 0755},
+      {"app.exe", 0755},       {"bin/ferramenta", 0755},
+      {"bin/so_dono", 0755},   {"bin/so_grupo", 0644},
+      {"lib/dados.bin", 0644}, {"script.sh", 0755},
+      {"leia.txt", 0644},      {"ntfs.exe", 0644},
+      {"vazia", 0755},         {"restrita", 0755},
+      {"bin", 0755},           {"lib", 0755},
   };
   for (const auto& [nome, modo] : esperado) EXPECT_EQ(modo_de(destino / nome), modo) << nome;
 }
 
 TEST_F(ExtracaoNoDisco, ExecutavelNumaSubpastaGanhaOModoPeloNomeExato) {
   UmaskRestrita umask;
-  const auto r = extrair(montar_zip({arquivo_guardado("bin/App.exe", "MZ"), arquivo_guardado("bin/outro.exe", "x")}),
-                         "bin/App.exe");
+  const auto r = extrair(
+      montar_zip({arquivo_guardado("bin/App.exe", "MZ"), arquivo_guardado("bin/outro.exe", "x")}),
+      "bin/App.exe");
   ASSERT_TRUE(r.ok()) << r.erro();
   EXPECT_EQ(*r, calcular_sha256("MZ"));
   EXPECT_EQ(modo_de(destino / "bin/App.exe"), 0755u);
@@ -120,9 +124,11 @@ TEST_F(ExtracaoNoDisco, ExecutavelNumaSubpastaGanhaOModoPeloNomeExato) {
 TEST_F(ExtracaoNoDisco, RecusaNaPrimeiraPassagemNaoEscreveNada) {
   std::vector<EntradaCrua> v{arquivo_guardado("app.exe", "MZ")};
   for (int i = 0; i < 300; ++i)
-    v.push_back(arquivo_comprimido("pasta" + std::to_string(i % 7) + "/f" + std::to_string(i), texto(5000)));
-  for (const EntradaCrua& ultima : {com_modo_unix(arquivo_guardado("fim", "x"), 0120777),
-                                    arquivo_guardado("../fim", "x"), arquivo_guardado("PASTA0/F0", "x")}) {
+    v.push_back(arquivo_comprimido("pasta" + std::to_string(i % 7) + "/f" + std::to_string(i),
+                                   texto(5000)));
+  for (const EntradaCrua& ultima :
+       {com_modo_unix(arquivo_guardado("fim", "x"), 0120777), arquivo_guardado("../fim", "x"),
+        arquivo_guardado("PASTA0/F0", "x")}) {
     v.push_back(ultima);
     EXPECT_EQ(extrair(montar_zip(v)).erro().tipo, TipoErro::ZipRecusado);
     EXPECT_TRUE(fs::is_empty(destino));
@@ -131,7 +137,10 @@ TEST_F(ExtracaoNoDisco, RecusaNaPrimeiraPassagemNaoEscreveNada) {
 }
 
 TEST_F(ExtracaoNoDisco, NomesViramTexto) {
-  EntradaCrua cp437 = arquivo_guardado("\x87" "a.txt", "cp437");  // 0x87 is "ç" in code page 437
+  EntradaCrua cp437 = arquivo_guardado(
+      "\x87"
+      "a.txt",
+      "cp437");  // 0x87 is "ç" in code page 437
   EntradaCrua utf8 = arquivo_guardado("a\xC3\xA7\xC3\xA3o.txt", "utf8");
   utf8.flags = 0x0800;
   // Info-ZIP's Unicode path field, made for this very raw name: it gives the name.
@@ -146,9 +155,12 @@ TEST_F(ExtracaoNoDisco, NomesViramTexto) {
   // The same field made for another name is ignored: the raw name is read as code page 437.
   EntradaCrua alheio = arquivo_guardado("y\xE9.txt", "alheio");
   alheio.extra = campo(0);
-  const auto r = extrair(montar_zip({arquivo_guardado("app.exe", "MZ"), cp437, utf8, unicode, alheio}));
+  const auto r =
+      extrair(montar_zip({arquivo_guardado("app.exe", "MZ"), cp437, utf8, unicode, alheio}));
   ASSERT_TRUE(r.ok()) << r.erro();
-  EXPECT_EQ(ler("\xC3\xA7" "a.txt"), "cp437");
+  EXPECT_EQ(ler("\xC3\xA7"
+                "a.txt"),
+            "cp437");
   EXPECT_EQ(ler("a\xC3\xA7\xC3\xA3o.txt"), "utf8");
   EXPECT_EQ(ler(nome_unicode), "unicode");
   EXPECT_EQ(ler("y\xCE\x98.txt"), "alheio");  // 0xE9 is "Θ" in code page 437
@@ -173,13 +185,15 @@ struct Injecao {
 TEST_F(ExtracaoNoDisco, FalhasInjetadasViramErroDoSistema) {
   std::vector<EntradaCrua> v{arquivo_guardado("app.exe", "MZ")};
   for (int i = 0; i < 20; ++i)
-    v.push_back(arquivo_comprimido("p" + std::to_string(i % 5) + "/f" + std::to_string(1000 + i), texto(3000 + i)));
+    v.push_back(arquivo_comprimido("p" + std::to_string(i % 5) + "/f" + std::to_string(1000 + i),
+                                   texto(3000 + i)));
   v.push_back(arquivo_comprimido("z/ultimo", texto(200000)));
   const std::string zip = montar_zip(v);
   const std::vector<Injecao> casos{
       {OpExtracao::Escrever, 112, "ultimo", "No space left on device (os error 112)", "sistema"},
       {OpExtracao::CriarArquivo, 32, "f1010",
-       "The process cannot access the file because it is being used by another process. (os error 32)",
+       "The process cannot access the file because it is being used by another process. (os error "
+       "32)",
        "arquivo-em-uso"},
       {OpExtracao::CriarPasta, 5, "p3", "Access is denied. (os error 5)", "arquivo-em-uso"},
       // The flush at the end: of the whole folder, then the write-back result of the first
@@ -223,7 +237,8 @@ TEST_F(ExtracaoNoDisco, ArquivoFeitoPeloLibzipSaiIgual) {
     zip_source_t* s = zip_source_buffer(z, conteudo.data(), conteudo.size(), 0);
     const zip_int64_t i = zip_file_add(z, nome.c_str(), s, ZIP_FL_ENC_UTF_8);
     ASSERT_GE(i, 0);
-    zip_set_file_compression(z, static_cast<zip_uint64_t>(i), (guardar = !guardar) ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
+    zip_set_file_compression(z, static_cast<zip_uint64_t>(i),
+                             (guardar = !guardar) ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
   }
   ASSERT_EQ(zip_close(z), 0);
 
