@@ -1,8 +1,9 @@
 // Unpacking a generated package of about 200 MB (about 2,000 files in nested folders,
 // compressible text and random bytes): extrair_zip from memory, with every file made
 // durable, against `bsdtar -xf` and `unzip -q` of the same archive from a file into an
-// empty folder, in rounds that interleave the three. Prints the median ratios and the
-// extraction's peak memory beyond the archive it holds.
+// empty folder, in rounds that interleave them (bsdtar also followed by a sync, for a
+// like-for-like durable figure). Prints the median ratios and the extraction's peak
+// memory beyond the archive it holds.
 //   bench_extracao_zip [--rodadas N]
 //   bench_extracao_zip --gerar PACOTE.zip          (only writes the package, for profiling)
 //   bench_extracao_zip --extrair PACOTE.zip PASTA  (one timed extraction)
@@ -93,7 +94,7 @@ Pacote gerar_pacote(const fs::path& caminho) {
   p.resumo_executavel = lirno::calcular_sha256(exe);
   adicionar(kExecutavel, std::move(exe));
   // A few large files, then many small and middling ones in nested folders.
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < 7; ++i) {
     std::string r(12u << 20, '\0');
     bytes_aleatorios(g, r.data(), r.size());
     adicionar("recursos/grande_" + std::to_string(i) + ".pak", std::move(r));
@@ -230,7 +231,8 @@ int main(int argc, char** argv) {
               static_cast<unsigned long>(sf.f_type));
 
   const std::string eu = fs::read_symlink("/proc/self/exe").string();
-  std::vector<double> nosso, bsdtar, unzip, razao_bsdtar, razao_unzip;
+  std::vector<double> nosso, bsdtar, bsdtar_sync, unzip, razao_bsdtar, razao_bsdtar_sync,
+      razao_unzip;
   double pico_mib = 0;
   for (int i = 0; i < rodadas; ++i) {
     preparar(destino);
@@ -250,19 +252,28 @@ int main(int argc, char** argv) {
     nosso.push_back(segundos);
     preparar(destino);
     bsdtar.push_back(rodar({"bsdtar", "-xf", zip.string(), "-C", destino.string()}));
+    // bsdtar made as durable as ours: its files, then a flush of everything.
+    preparar(destino);
+    const double so_bsdtar = rodar({"bsdtar", "-xf", zip.string(), "-C", destino.string()});
+    const auto s0 = Relogio::now();
+    ::sync();
+    bsdtar_sync.push_back(so_bsdtar + std::chrono::duration<double>(Relogio::now() - s0).count());
     preparar(destino);
     unzip.push_back(rodar({"unzip", "-q", zip.string(), "-d", destino.string()}));
     razao_bsdtar.push_back(nosso.back() / bsdtar.back());
+    razao_bsdtar_sync.push_back(nosso.back() / bsdtar_sync.back());
     razao_unzip.push_back(nosso.back() / unzip.back());
-    std::printf("rodada %d: extrair_zip %.3f s, bsdtar %.3f s, unzip %.3f s\n", i + 1, nosso.back(),
-                bsdtar.back(), unzip.back());
+    std::printf("rodada %d: extrair_zip %.3f s, bsdtar %.3f s (com sync %.3f s), unzip %.3f s\n",
+                i + 1, nosso.back(), bsdtar.back(), bsdtar_sync.back(), unzip.back());
   }
   fs::remove_all(raiz);
 
   const double rb = mediana(razao_bsdtar);
-  std::printf("medianas: extrair_zip %.3f s (duravel), bsdtar %.3f s, unzip %.3f s\n",
-              mediana(nosso), mediana(bsdtar), mediana(unzip));
+  std::printf(
+      "medianas: extrair_zip %.3f s (duravel), bsdtar %.3f s (com sync %.3f s), unzip %.3f s\n",
+      mediana(nosso), mediana(bsdtar), mediana(bsdtar_sync), mediana(unzip));
   std::printf("razao mediana extrair_zip/bsdtar = %.2f (meta: ate 1.00)\n", rb);
+  std::printf("razao mediana extrair_zip/(bsdtar + sync) = %.2f\n", mediana(razao_bsdtar_sync));
   std::printf("razao mediana extrair_zip/unzip = %.2f\n", mediana(razao_unzip));
   std::printf("pico de memoria alem do pacote = %.1f MiB (meta: ate 64)\n", pico_mib);
   return rb <= 1.0 && pico_mib <= 64 ? 0 : 2;

@@ -280,7 +280,7 @@ Resultado<LeitorZip> LeitorZip::abrir(std::string_view arquivo) {
     return recusado(std::move(m));
   }
   zip_error_fini(&erro);
-  // libzip's part ends with this function: its reading only vouches for ours.
+  // libzip's work ends with this function: its reading only vouches for ours.
   struct Descartar {
     void operator()(::zip* z) const { zip_discard(z); }
   };
