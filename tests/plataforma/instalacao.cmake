@@ -1,0 +1,6 @@
+# Tests of the platform calls of the launcher's own install and uninstall: link-free folder
+# removal.
+lirno_teste(testes_plataforma_instalacao
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/remocao_de_pasta_test.cpp
+  DEPS lirno_plataforma_instalacao lirno_apoio_teste)
