@@ -7,3 +7,11 @@ lirno_teste(testes_instalacao
     ${CMAKE_CURRENT_LIST_DIR}/tarefas_test.cpp
   DEPS lirno_instalacao lirno_servico lirno_registro_teste lirno_lnkinfo_teste lirno_apoio_teste)
 
+
+# The real program's silent install and uninstall.
+lirno_teste(testes_instalacao_programa
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/programa_test.cpp
+  DEPS lirno_plataforma lirno_base lirno_apoio_teste)
+target_compile_definitions(testes_instalacao_programa PRIVATE
+  LIRNO_PROGRAMA="$<TARGET_FILE:lnlauncher-app>")
+add_dependencies(testes_instalacao_programa lnlauncher-app)
