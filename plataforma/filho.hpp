@@ -34,6 +34,9 @@ struct OpcoesFilho {
   // Set in this order after the removals: a pair overrides an inherited variable and an
   // earlier pair of the same name.
   std::vector<std::pair<std::string, std::string>> variaveis;
+  // A descriptor the program gets as its standard output (the write end of a pipe whose
+  // other end the caller reads); -1 leaves it on /dev/null like the other streams.
+  int saida = -1;
 };
 
 // How a process ended: its exit code, or the signal that ended it.

@@ -151,6 +151,7 @@ ResultadoSo<ProcessoFilho> iniciar_filho(const fs::path& programa,
   if (e == 0) e = posix_spawn_file_actions_addopen(&p.acoes, 0, "/dev/null", O_RDWR, 0);
   if (e == 0) e = posix_spawn_file_actions_adddup2(&p.acoes, 0, 1);
   if (e == 0) e = posix_spawn_file_actions_adddup2(&p.acoes, 0, 2);
+  if (e == 0 && opcoes.saida >= 0) e = posix_spawn_file_actions_adddup2(&p.acoes, opcoes.saida, 1);
   if (e == 0) e = posix_spawn_file_actions_addclosefrom_np(&p.acoes, 3);
   if (e != 0) return erro_de_errno(e);
   pid_t pid = -1;

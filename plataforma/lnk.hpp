@@ -1,7 +1,8 @@
 // Windows shell links (.lnk files, the published Shell Link format), made as the shell's
 // link object makes them: the target is examined when the link is made, the caller sets
-// the arguments, working folder and icon, and the whole file is written at once. On Linux
-// this is our own writer; the files are real links that independent readers understand.
+// the description, arguments, working folder and icon, and the whole file is written at
+// once. On Linux this is our own writer; the files are real links that independent
+// readers understand.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,8 @@ class LinkDoShell {
 
   void definir_argumentos(std::string argumentos) { argumentos_ = std::move(argumentos); }
   void definir_pasta_de_trabalho(std::string pasta) { pasta_de_trabalho_ = std::move(pasta); }
+  // The link's description (its name string), shown as the shortcut's comment.
+  void definir_descricao(std::string descricao) { descricao_ = std::move(descricao); }
   void definir_icone(std::string caminho, std::int32_t indice) {
     icone_ = std::move(caminho);
     indice_icone_ = indice;
@@ -43,6 +46,7 @@ class LinkDoShell {
   std::uint64_t tamanho_ = 0;
   std::uint32_t serie_do_volume_ = 0;
   std::string argumentos_;
+  std::optional<std::string> descricao_;
   std::optional<std::string> pasta_de_trabalho_;
   std::optional<std::string> icone_;
   std::int32_t indice_icone_ = 0;

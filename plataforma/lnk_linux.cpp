@@ -1,8 +1,8 @@
 // Our writer of the Shell Link (.lnk) binary format: header, LinkInfo with the target's
-// local path, and the string data (relative path, working folder, arguments, icon). All
-// numbers are little-endian; strings are UTF-16LE (the link says IsUnicode), except the
-// LinkInfo's ANSI path, which carries '?' for what ANSI cannot hold next to its Unicode
-// twin.
+// local path, and the string data (description, relative path, working folder, arguments,
+// icon). All numbers are little-endian; strings are UTF-16LE (the link says IsUnicode),
+// except the LinkInfo's ANSI path, which carries '?' for what ANSI cannot hold next to its
+// Unicode twin.
 #include "plataforma/lnk.hpp"
 
 #include <fcntl.h>
@@ -22,6 +22,7 @@ namespace {
 
 // LinkFlags
 constexpr std::uint32_t kTemLinkInfo = 0x2;
+constexpr std::uint32_t kTemNome = 0x4;
 constexpr std::uint32_t kTemCaminhoRelativo = 0x8;
 constexpr std::uint32_t kTemPastaDeTrabalho = 0x10;
 constexpr std::uint32_t kTemArgumentos = 0x20;
@@ -162,6 +163,7 @@ ResultadoSo<std::string> LinkDoShell::bytes(const fs::path& caminho) const {
   const fs::path pasta = fs::absolute(caminho, ec).parent_path();
   const std::string relativo = ec ? std::string() : alvo_.lexically_relative(pasta).string();
   std::uint32_t bandeiras = kTemLinkInfo | kUnicode;
+  if (descricao_) bandeiras |= kTemNome;
   if (!relativo.empty()) bandeiras |= kTemCaminhoRelativo;
   if (pasta_de_trabalho_) bandeiras |= kTemPastaDeTrabalho;
   if (!argumentos_.empty()) bandeiras |= kTemArgumentos;
@@ -186,6 +188,7 @@ ResultadoSo<std::string> LinkDoShell::bytes(const fs::path& caminho) const {
   s += link_info(alvo_.string(), serie_do_volume_);
 
   bool cabe = true;
+  if (descricao_) cabe = texto_contado(s, *descricao_);
   if (!relativo.empty()) cabe = cabe && texto_contado(s, relativo);
   if (pasta_de_trabalho_) cabe = cabe && texto_contado(s, *pasta_de_trabalho_);
   if (!argumentos_.empty()) cabe = cabe && texto_contado(s, argumentos_);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "nucleo/autoatualizacao/authenticode.hpp"
 #include "nucleo/base/configuracao.hpp"
 #include "nucleo/launcher/parada.hpp"
 
@@ -40,6 +41,8 @@ ResultadoDe<bool, ErroComando> tarefa_troca_launcher(const PortaDaTroca& porta, 
 
   const launcher::LauncherPreparado& p = **preparado;
   TrocaLauncher troca;
+  // No expected signer is configured: the step accepts every copy without a query.
+  troca.conferir_assinatura = conferir_assinatura(std::nullopt);
   troca.instalado = porta.executavel;
   troca.novo = p.executavel;
   troca.versao = p.versao;

@@ -1,6 +1,5 @@
-// The real ports of the start-up. The launcher's own install and uninstall are not part
-// of this program yet: their ports fail, so those starts end through their own failure
-// exit instead of pretending to have done anything.
+// The real ports of the start-up: the launcher's own install and uninstall run over the
+// user's registry, their outcomes turned into the start-up's flow ends.
 #include "src/programa/portas_reais.hpp"
 
 #include <unistd.h>
@@ -9,6 +8,8 @@
 #include <string_view>
 
 #include "nucleo/autoatualizacao/reabrir.hpp"
+#include "nucleo/instalacao/desinstalar.hpp"
+#include "nucleo/instalacao/instalar.hpp"
 #include "nucleo/rede/download.hpp"
 #include "nucleo/servico/servico.hpp"
 #include "plataforma/arquivos.hpp"
@@ -34,13 +35,38 @@ void escrever_erro_padrao(std::string_view texto) {
   }
 }
 
-FimDoFluxo instalacao_ausente(const fs::path&, const LocaisDoLauncher&, const Progresso&) {
+FimDoFluxo fim_do_fluxo(const instalacao::ResultadoInstalacao<void>& r) {
+  if (r.ok()) return FimDoFluxo::Concluido;
+  switch (r.erro().tipo) {
+    case instalacao::ErroInstalacao::Tipo::EmUso: return FimDoFluxo::EmUso;
+    case instalacao::ErroInstalacao::Tipo::ProgramasAbertos: return FimDoFluxo::ProgramasAbertos;
+    case instalacao::ErroInstalacao::Tipo::Outro: break;
+  }
   return FimDoFluxo::Outro;
 }
 
-FimDoFluxo desinstalacao_ausente(const LocaisDoLauncher&, const RemocaoDeProgramas&,
-                                 const Progresso&) {
-  return FimDoFluxo::Outro;
+instalacao::ResultadoInstalacao<void> resultado_da_remocao(FimDoFluxo fim) {
+  switch (fim) {
+    case FimDoFluxo::Concluido: return {};
+    case FimDoFluxo::EmUso: return instalacao::ErroInstalacao::em_uso();
+    case FimDoFluxo::ProgramasAbertos: return instalacao::ErroInstalacao::programas_abertos();
+    case FimDoFluxo::Outro: break;
+  }
+  return instalacao::ErroInstalacao::outro("a remoção dos programas falhou");
+}
+
+FimDoFluxo instalar(const fs::path& origem, const LocaisDoLauncher& locais,
+                    const Progresso& progresso) {
+  auto registro = plataforma::Registro::do_usuario();
+  return fim_do_fluxo(instalacao::instalar_launcher(origem, locais, registro, progresso));
+}
+
+FimDoFluxo desinstalar(const LocaisDoLauncher& locais, const RemocaoDeProgramas& remover,
+                       const Progresso& progresso) {
+  instalacao::RemocaoDeProgramas remocao;
+  if (remover) remocao = [&remover] { return resultado_da_remocao(remover()); };
+  auto registro = plataforma::Registro::do_usuario();
+  return fim_do_fluxo(instalacao::desinstalar_launcher(locais, remocao, registro, progresso));
 }
 
 }  // namespace
@@ -72,8 +98,8 @@ PortasDaPartida portas_reais(const TextosDeConstrucao& textos, const fs::path& e
   p.exe_esta_na_pasta = [](const fs::path& pasta, const fs::path& exe) {
     return exe_esta_na_pasta(pasta, exe);
   };
-  p.instalar_launcher = instalacao_ausente;
-  p.desinstalar_launcher = desinstalacao_ausente;
+  p.instalar_launcher = instalar;
+  p.desinstalar_launcher = desinstalar;
   p.realocar_desinstalador = realocar_desinstalador;
   p.agendar_remocao_do_desinstalador = agendar_remocao_do_desinstalador;
   p.reabrir_launcher = [](const fs::path& exe) {

@@ -19,6 +19,7 @@ TEST(Lnk, LnkinfoLeCaminhosNaoAsciiEOCaminhoRelativo) {
   auto link = LinkDoShell::para_alvo(alvo);
   ASSERT_TRUE(link.ok()) << link.erro().texto();
   link->definir_argumentos("--abrir café");
+  link->definir_descricao("Lançador ✓");
   link->definir_pasta_de_trabalho((t / "Apps" / "ção").string());
   link->definir_icone((t / "Apps" / "ção" / "ícone.exe").string(), 0);
   const fs::path caminho = t / "Menu" / "Início" / "Atalho ✓.lnk";
@@ -30,6 +31,7 @@ TEST(Lnk, LnkinfoLeCaminhosNaoAsciiEOCaminhoRelativo) {
   EXPECT_EQ((*campos)["Local path"], alvo.string());
   EXPECT_EQ((*campos)["Relative path"], "../../Programas/Lirno Launcher/lançador ✓.exe");
   EXPECT_EQ((*campos)["Command line arguments"], "--abrir café");
+  EXPECT_EQ((*campos)["Description"], "Lançador ✓");
   EXPECT_EQ((*campos)["Working directory"], (t / "Apps" / "ção").string());
   EXPECT_EQ((*campos)["Icon location"], (t / "Apps" / "ção" / "ícone.exe").string());
   EXPECT_EQ((*campos)["File size"], "3000 bytes");
@@ -49,6 +51,19 @@ TEST(Lnk, CabecalhoEBandeiras) {
   // LinkInfo, relative path and Unicode only: nothing set, nothing claimed.
   EXPECT_EQ(static_cast<unsigned char>(b[0x14]), 0x2 | 0x8 | 0x80);
   EXPECT_EQ(b.substr(b.size() - 4), std::string(4, '\0')) << "ends with the terminal block";
+
+  // A description is the name string, the first of the string data.
+  link->definir_descricao("Lirno");
+  auto com_nome = link->bytes(t / "a.lnk");
+  ASSERT_TRUE(com_nome.ok());
+  EXPECT_EQ(static_cast<unsigned char>((*com_nome)[0x14]), 0x2 | 0x4 | 0x8 | 0x80);
+  // The string data begins after the LinkInfo, whose size is its first field.
+  std::size_t inicio = 0x4C;
+  for (int i = 3; i >= 0; --i)
+    inicio += static_cast<std::size_t>(static_cast<unsigned char>((*com_nome)[0x4C + i]))
+              << (8 * i);
+  EXPECT_EQ(com_nome->substr(inicio, 12), std::string("\x05\0L\0i\0r\0n\0o\0", 12))
+      << "the name string comes first in the string data";
 }
 
 TEST(Lnk, FalhasDoAlvoDoTextoEDaEscrita) {

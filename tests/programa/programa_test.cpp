@@ -1,7 +1,7 @@
 // Tests: the real launcher program, run without a display in a temporary profile: the
 // version query, the command-line uninstall flows of an unconfigured build, a start that
-// cannot open windows, and the uninstaller that moves out of the install folder and
-// removes its copy after its end.
+// cannot open windows, and the uninstaller that moves out of the install folder, uninstalls
+// from there and removes its copy after its end.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -103,10 +103,11 @@ TEST(Programa, FluxosSemConfiguracao) {
   EXPECT_EQ(r.codigo, 1);
   EXPECT_EQ(r.erro, "");
   // Run from outside the install folder, the program is an installer: the silent install
-  // is not part of this build, so it ends through its failure exit.
+  // needs no service.
   r = teste::executar(kPrograma, {"--silencioso"}, p.ambiente);
-  EXPECT_EQ(r.codigo, 1);
+  EXPECT_EQ(r.codigo, 0);
   EXPECT_EQ(r.erro, "");
+  EXPECT_TRUE(fs::exists(p.instalado()));
   // Not exactly the flow's arguments: an ordinary start.
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--remover-programas", "--bandeja"},
@@ -122,12 +123,13 @@ TEST(Programa, DesinstaladorSaiDaPastaERemoveACopia) {
     const char* nome;
     bool com_variaveis;
     std::vector<std::string> args;
+    bool desinstala;
   };
-  // Silent, the copy's uninstall ends with an exit code; with the page, the copy's start
-  // cannot open its window. Either way the copy takes itself away.
+  // Silent, the copy uninstalls the launcher and ends with an exit code; with the page, the
+  // copy's start cannot open its window. Either way the copy takes itself away.
   const Caso casos[] = {
-      {"silencioso", true, {"--desinstalar", "--silencioso"}},
-      {"pagina, variaveis vindas do HOME", false, {"--desinstalar"}},
+      {"silencioso", true, {"--desinstalar", "--silencioso"}, true},
+      {"pagina, variaveis vindas do HOME", false, {"--desinstalar"}, false},
   };
   for (const Caso& c : casos) {
     Perfil p(c.com_variaveis);
@@ -137,7 +139,10 @@ TEST(Programa, DesinstaladorSaiDaPastaERemoveACopia) {
     const auto r = teste::executar(instalado, c.args, p.ambiente);
     EXPECT_EQ(r.codigo, 0) << c.nome << ": " << r.erro;
     EXPECT_TRUE(teste::ate_que([&] { return p.runtime_vazio(); })) << c.nome;
-    EXPECT_TRUE(teste::ler(instalado) == teste::ler(kProgramaTeste)) << c.nome;
+    if (c.desinstala)
+      EXPECT_FALSE(fs::exists(instalado.parent_path())) << c.nome;
+    else
+      EXPECT_TRUE(teste::ler(instalado) == teste::ler(kProgramaTeste)) << c.nome;
   }
 }
 
