@@ -5,11 +5,14 @@
 
 #include <string>
 
+#include <limits>
+
 #include "plataforma/arquivos.hpp"
 #include "plataforma/arquivos_troca.hpp"
 #include "plataforma/parada.hpp"
 #include "plataforma/pasta_do_usuario.hpp"
 #include "plataforma/processos.hpp"
+#include "plataforma/relogio.hpp"
 #include "plataforma/remocao_adiada.hpp"
 #include "src/programa/aplicacao.hpp"
 
@@ -64,6 +67,25 @@ bool eh_copia_do_desinstalador(const fs::path& exe, const fs::path& pasta_tempor
   if (pasta.empty() || acima.empty() || acima == pasta) return false;
   auto canonica = pf::caminho_canonico(acima);
   return canonica.ok() && *canonica == pasta_temporaria;
+}
+
+void aguardar_quem_realocou(const fs::path& exe, std::chrono::milliseconds limite) {
+  auto temporaria = pf::pasta_temporaria_do_usuario();
+  if (!temporaria.ok()) return;
+  auto canonica = pf::caminho_canonico(*temporaria);
+  if (!canonica.ok() || !eh_copia_do_desinstalador(exe, *canonica)) return;
+  const std::string pasta = exe.parent_path().filename().string();
+  if (pasta.size() <= kPrefixoDaPastaDaCopia.size()) return;
+  const std::string digitos = pasta.substr(kPrefixoDaPastaDaCopia.size());
+  if (digitos.size() > 10 || digitos.find_first_not_of("0123456789") != std::string::npos) return;
+  const unsigned long long pid = std::stoull(digitos);
+  if (pid == 0 || pid > static_cast<unsigned long long>(std::numeric_limits<pid_t>::max()) ||
+      static_cast<pid_t>(pid) == pf::pid_atual())
+    return;
+  for (std::chrono::milliseconds esperado{0};
+       esperado < limite && pf::executavel_do_processo(static_cast<pid_t>(pid));
+       esperado += kPassoDaEsperaDeQuemRealocou)
+    pf::esperar(kPassoDaEsperaDeQuemRealocou);
 }
 
 void agendar_remocao_do_desinstalador(const fs::path& exe) {

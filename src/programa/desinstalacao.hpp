@@ -26,6 +26,9 @@ inline constexpr std::string_view kNomeDaCopia = "Desinstalar.exe";
 inline constexpr std::string_view kPrefixoDaPastaDaCopia = "Lirno-Launcher-Desinstalar-";
 // How long the copy's removal waits for the uninstaller to end before it goes ahead.
 inline constexpr std::chrono::seconds kEsperaDoFimDoDesinstalador{30};
+// How long the copy waits for the launcher that started it to end.
+inline constexpr std::chrono::milliseconds kEsperaDeQuemRealocou{5000};
+inline constexpr std::chrono::milliseconds kPassoDaEsperaDeQuemRealocou{20};
 
 // 0 when done or the app is unknown, 2 when it is open, 1 otherwise; the box only when
 // not silent.
@@ -41,6 +44,12 @@ FimDoFluxo remover_todos_os_programas(servico::Fachada& fachada);
 // letter case) in a folder whose parent is the (canonical) temporary folder.
 bool eh_copia_do_desinstalador(const std::filesystem::path& exe,
                                const std::filesystem::path& pasta_temporaria);
+// For the copy only: waits, at most `limite`, for the launcher that started it (the process
+// whose id names the copy's folder) to end. The uninstall stops every launcher running from
+// the install folder, and must not catch its starter while that is still ending: whoever
+// ran the starter would see it killed instead of its exit code.
+void aguardar_quem_realocou(const std::filesystem::path& exe,
+                            std::chrono::milliseconds limite = kEsperaDeQuemRealocou);
 // For the copy only: removes it and its folder once this process has ended. Best effort.
 void agendar_remocao_do_desinstalador(const std::filesystem::path& exe);
 // The uninstaller started from the install folder: copies itself into a folder of the

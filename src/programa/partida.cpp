@@ -83,6 +83,7 @@ int executar_partida(const lc::Argumentos& lista_completa, const PortasDaPartida
         RemocaoDeProgramas remover;
         if (lc::tem_argumento(args, lc::kComProgramas))
           remover = [fachada] { return remover_todos_os_programas(*fachada); };
+        p.aguardar_quem_realocou(*exe);
         const FimDoFluxo fim = p.desinstalar_launcher(*locais, remover, sem_progresso);
         p.agendar_remocao_do_desinstalador(*exe);
         return saida_da_desinstalacao(fim);

@@ -33,6 +33,8 @@ struct PortasDaPartida {
   std::function<bool(const std::filesystem::path& exe, const linha_de_comando::Argumentos&)>
       realocar_desinstalador;
   std::function<void(const std::filesystem::path& exe)> agendar_remocao_do_desinstalador;
+  // The copy lets the launcher that started it end before it stops the install folder's.
+  std::function<void(const std::filesystem::path& exe)> aguardar_quem_realocou;
   // Starts the launcher restored by the swap check; false when it did not start.
   std::function<bool(const std::filesystem::path& exe)> reabrir_launcher;
   caixa_de_mensagem::CaixaDeMensagem* caixa = nullptr;

@@ -102,6 +102,7 @@ PortasDaPartida portas_reais(const TextosDeConstrucao& textos, const fs::path& e
   p.desinstalar_launcher = desinstalar;
   p.realocar_desinstalador = realocar_desinstalador;
   p.agendar_remocao_do_desinstalador = agendar_remocao_do_desinstalador;
+  p.aguardar_quem_realocou = [](const fs::path& exe) { aguardar_quem_realocou(exe); };
   p.reabrir_launcher = [](const fs::path& exe) {
     return autoatualizacao::reabrir_launcher(exe).ok();
   };

@@ -13,6 +13,7 @@
 #include "src/programa/aplicacao.hpp"
 #include "tests/apoio/espera_real.hpp"
 #include "tests/apoio/processo_filho.hpp"
+#include "tests/apoio/tempo_falso.hpp"
 #include "tests/apoio/temporario.hpp"
 #include "tests/programa/fachada_falsa.hpp"
 
@@ -162,6 +163,38 @@ TEST(Desinstalacao, CopiaRemovidaDepoisDoFim) {
   EXPECT_TRUE(teste::ate_que([&] { return !fs::exists(pasta); }));
   EXPECT_TRUE(fs::exists(outro_nome));
   EXPECT_TRUE(fs::exists(fundo));
+}
+
+// The copy lets its starter end before the uninstall stops the install folder's launchers:
+// it waits while the process named by its folder runs, within the limit, and not at all
+// once it has ended or when the executable is not the copy.
+TEST(Desinstalacao, CopiaAguardaQuemARealocou) {
+  teste::PastaTemporaria runtime;
+  teste::AmbienteDeTeste amb(
+      std::map<std::string, std::string>{{"XDG_RUNTIME_DIR", runtime.caminho().string()}});
+  teste::Cano encerrar;
+  const pid_t vivo = teste::em_processo_filho([&] {
+    encerrar.ler(30s);
+    return 0;
+  });
+  const auto copia_de = [&](pid_t pid) {
+    return runtime / ("Lirno-Launcher-Desinstalar-" + std::to_string(pid)) / "Desinstalar.exe";
+  };
+  {
+    teste::TempoFalso tempo;
+    aguardar_quem_realocou(copia_de(vivo), 200ms);
+    EXPECT_EQ(tempo.total(), 200ms);
+  }
+  {
+    teste::TempoFalso tempo;
+    aguardar_quem_realocou(runtime / "outra" / "Desinstalar.exe", 200ms);
+    EXPECT_TRUE(tempo.pausas().empty());
+  }
+  encerrar.escrever('x');
+  EXPECT_EQ(teste::esperar_filho(vivo), 0);
+  teste::TempoFalso tempo;
+  aguardar_quem_realocou(copia_de(vivo), 200ms);
+  EXPECT_TRUE(tempo.pausas().empty());
 }
 
 }  // namespace

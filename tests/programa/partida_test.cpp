@@ -110,6 +110,9 @@ struct Mundo {
     p.agendar_remocao_do_desinstalador = [this](const fs::path& e) {
       rastro.push_back("agendar:" + e.string());
     };
+    p.aguardar_quem_realocou = [this](const fs::path& e) {
+      rastro.push_back("aguardar:" + e.string());
+    };
     p.reabrir_launcher = [this](const fs::path& e) {
       rastro.push_back("reabrir:" + e.string());
       return reabre;
@@ -299,7 +302,8 @@ TEST(SequenciaDePartida, ModosEFluxosSilenciosos) {
        {"--desinstalar", "--silencioso"},
        fora,
        0,
-       {"fachada", "localizar", "na_pasta", "desinstalar_launcher", "agendar:" + E}},
+       {"fachada", "localizar", "na_pasta", "aguardar:" + E, "desinstalar_launcher",
+        "agendar:" + E}},
       {"desinstalacao silenciosa em uso",
        {"--desinstalar", "--silencioso"},
        [&](Mundo& m) {
@@ -307,7 +311,8 @@ TEST(SequenciaDePartida, ModosEFluxosSilenciosos) {
          m.fim_desinstalar = FimDoFluxo::EmUso;
        },
        2,
-       {"fachada", "localizar", "na_pasta", "desinstalar_launcher", "agendar:" + E}},
+       {"fachada", "localizar", "na_pasta", "aguardar:" + E, "desinstalar_launcher",
+        "agendar:" + E}},
       {"desinstalacao silenciosa falha",
        {"--desinstalar", "--silencioso"},
        [&](Mundo& m) {
@@ -315,13 +320,14 @@ TEST(SequenciaDePartida, ModosEFluxosSilenciosos) {
          m.fim_desinstalar = FimDoFluxo::Outro;
        },
        1,
-       {"fachada", "localizar", "na_pasta", "desinstalar_launcher", "agendar:" + E}},
+       {"fachada", "localizar", "na_pasta", "aguardar:" + E, "desinstalar_launcher",
+        "agendar:" + E}},
       {"com programas",
        {"--desinstalar", "--silencioso", "--com-programas"},
        fora,
        0,
-       {"fachada", "localizar", "na_pasta", "desinstalar_launcher:com-programas", "remover_todos",
-        "agendar:" + E}},
+       {"fachada", "localizar", "na_pasta", "aguardar:" + E, "desinstalar_launcher:com-programas",
+        "remover_todos", "agendar:" + E}},
       {"com programas abertos",
        {"--com-programas", "--desinstalar", "--silencioso"},
        [&](Mundo& m) {
@@ -329,8 +335,8 @@ TEST(SequenciaDePartida, ModosEFluxosSilenciosos) {
          m.fachada->codigo_remover_todos = "em-uso";
        },
        2,
-       {"fachada", "localizar", "na_pasta", "desinstalar_launcher:com-programas", "remover_todos",
-        "agendar:" + E}},
+       {"fachada", "localizar", "na_pasta", "aguardar:" + E, "desinstalar_launcher:com-programas",
+        "remover_todos", "agendar:" + E}},
       {"com programas sem servico",
        {"--desinstalar", "--silencioso", "--com-programas"},
        [&](Mundo& m) {
@@ -338,8 +344,8 @@ TEST(SequenciaDePartida, ModosEFluxosSilenciosos) {
          m.fachada->codigo_remover_todos = "nao-configurado";
        },
        1,
-       {"fachada", "localizar", "na_pasta", "desinstalar_launcher:com-programas", "remover_todos",
-        "agendar:" + E}},
+       {"fachada", "localizar", "na_pasta", "aguardar:" + E, "desinstalar_launcher:com-programas",
+        "remover_todos", "agendar:" + E}},
   });
 }
 
