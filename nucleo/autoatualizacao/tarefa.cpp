@@ -50,6 +50,7 @@ ResultadoDe<bool, ErroComando> tarefa_troca_launcher(const PortaDaTroca& porta, 
   troca.pasta_estado = p.pasta_estado;
   if (bandeja) troca.argumentos_extras.emplace_back(kArgumentoBandeja);
   troca.espera = porta.espera;
+  troca.barreira = porta.barreira;
   auto r = trocar_launcher(troca);
   if (!r.ok()) {
     porta.registrar_falha(r.erro());

@@ -32,6 +32,8 @@ struct PortaDaTroca {
   // Asks the application to end with exit code 0, after a confirmed swap.
   std::function<void()> encerrar_aplicacao;
   std::chrono::milliseconds espera = kEsperaConfirmacao;
+  // The exit barrier the swap holds around its renames; never null.
+  BarreiraDeSaida* barreira = &barreira_de_saida();
 };
 
 // True when the swap was confirmed (the application is ending); false when there was

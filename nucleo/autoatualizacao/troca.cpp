@@ -7,9 +7,11 @@
 // renamed over the installed path in one step. Putting the old one back is again one
 // rename over the installed path, never a delete first. The swap holds a lock that a
 // launcher started meanwhile sees, so that its start-up check never rolls back a swap
-// that is still running. The old and the new process talk only through the marker files;
-// the new one proves it runs the announced version by writing it into "launcher-pronto"
-// once it has matched the one-time token of "launcher-troca-pendente".
+// that is still running, and the renames run under the exit barrier, so that a click on
+// the exit in the middle of them waits for them. The old and the new process talk only
+// through the marker files; the new one proves it runs the announced version by writing
+// it into "launcher-pronto" once it has matched the one-time token of
+// "launcher-troca-pendente".
 #include "nucleo/autoatualizacao/troca.hpp"
 
 #include <cinttypes>
@@ -165,23 +167,33 @@ Resultado<ResultadoTroca> Sequencia::executar() {
   launcher::marcar_tentado(pasta_, t_.versao);
   anotar("3 versão marcada como tentada");
 
-  afastar_antigo(t_.instalado, antigo_);
-  if (auto r = ligar_com_tentativas(t_.instalado, antigo_); !r.ok()) {
-    anotar("4 instalado -> .old FALHOU: " + falha_de_io(r.erro()));
-    remover_arquivo_ou_pasta(copia_);
-    restaurar_tentado(antes_, pasta_);
-    return erro_de_io(r.erro());
-  }
-  anotar("4 instalado -> .old feito");
+  {
+    // The process's exit waits while the installed executable is moved about, and once
+    // the exit has begun no move starts.
+    const auto guarda = t_.barreira->segurar();
+    if (!guarda) {
+      remover_arquivo_ou_pasta(copia_);
+      restaurar_tentado(antes_, pasta_);
+      return sistema(kTextoEncerrando);
+    }
+    afastar_antigo(t_.instalado, antigo_);
+    if (auto r = ligar_com_tentativas(t_.instalado, antigo_); !r.ok()) {
+      anotar("4 instalado -> .old FALHOU: " + falha_de_io(r.erro()));
+      remover_arquivo_ou_pasta(copia_);
+      restaurar_tentado(antes_, pasta_);
+      return erro_de_io(r.erro());
+    }
+    anotar("4 instalado -> .old feito");
 
-  if (auto r = renomear_com_tentativas(copia_, t_.instalado); !r.ok()) {
-    anotar("5 .new -> instalado FALHOU: " + falha_de_io(r.erro()));
-    if (auto d = devolver(); !d.ok()) return std::move(d).erro();
-    remover_arquivo_ou_pasta(copia_);
-    restaurar_tentado(antes_, pasta_);
-    return erro_de_io(r.erro());
+    if (auto r = renomear_com_tentativas(copia_, t_.instalado); !r.ok()) {
+      anotar("5 .new -> instalado FALHOU: " + falha_de_io(r.erro()));
+      if (auto d = devolver(); !d.ok()) return std::move(d).erro();
+      remover_arquivo_ou_pasta(copia_);
+      restaurar_tentado(antes_, pasta_);
+      return erro_de_io(r.erro());
+    }
+    anotar("5 .new -> instalado feito");
   }
-  anotar("5 .new -> instalado feito");
 
   // A stale confirmation left in place would confirm the swap before the new process runs.
   auto apagado = pf::remover_arquivo(pronto_);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "nucleo/autoatualizacao/barreira.hpp"
 #include "nucleo/base/erro.hpp"
 #include "plataforma/filho.hpp"
 
@@ -27,6 +28,8 @@ struct TrocaLauncher {
   std::filesystem::path pasta_estado;
   std::vector<std::string> argumentos_extras;  // after the hand-over arguments
   std::chrono::milliseconds espera = kEsperaConfirmacao;
+  // Held around the renames, so that the process's exit waits for them; never null.
+  BarreiraDeSaida* barreira = &barreira_de_saida();
 };
 
 struct ResultadoTroca {
@@ -46,6 +49,7 @@ inline constexpr std::string_view kTextoMudou =
     "o launcher novo mudou no disco depois de conferido";
 inline constexpr std::string_view kTextoOutraTroca = "outra troca do launcher em andamento";
 inline constexpr std::string_view kTextoNaoConfere = "não confere";
+inline constexpr std::string_view kTextoEncerrando = "o launcher está encerrando";
 
 // The whole swap, with its log in the state folder. Every way out leaves an executable at
 // `instalado`: the new one confirmed (Trocado), or the old one back (Desfeito, or an Erro

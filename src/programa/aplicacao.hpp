@@ -14,8 +14,16 @@
 namespace lirno::programa {
 
 enum class Modo : std::uint8_t { Normal = 0, Instalar = 1, Desinstalar = 2 };
-// "normal", "instalar", "desinstalar": the names the pages get.
-std::string_view nome_do_modo(Modo modo);
+// "normal", "instalar", "desinstalar": the names the pages get. Inline, so that the
+// command layer reads the mode without linking the start-up.
+constexpr std::string_view nome_do_modo(Modo modo) {
+  switch (modo) {
+    case Modo::Normal: return "normal";
+    case Modo::Instalar: return "instalar";
+    case Modo::Desinstalar: return "desinstalar";
+  }
+  return "normal";
+}
 
 struct Aplicacao {
   Modo modo = Modo::Normal;

@@ -36,15 +36,6 @@ void sem_progresso(std::string_view, std::uint8_t) {}
 
 }  // namespace
 
-std::string_view nome_do_modo(Modo modo) {
-  switch (modo) {
-    case Modo::Normal: return "normal";
-    case Modo::Instalar: return "instalar";
-    case Modo::Desinstalar: return "desinstalar";
-  }
-  return "normal";
-}
-
 int executar_partida(const lc::Argumentos& lista_completa, const PortasDaPartida& p) {
   const lc::Argumentos args(
       lista_completa.empty() ? lista_completa.end() : lista_completa.begin() + 1,

@@ -178,6 +178,18 @@ std::vector<Caso> casos(const CenarioDeTroca& c) {
                      "RESULTADO: falhou (AssinaturaRecusada(\"sem carimbo\"))"});
              k.resultado = "AssinaturaRecusada(\"sem carimbo\")";
            }),
+      caso("SaidaJaComecou",
+           [&](Caso& k) {
+             // The process's exit has closed the barrier: no rename may begin.
+             k.preparar = [](CenarioDeTroca&, auto&, TrocaLauncher& t) {
+               static BarreiraDeSaida fechada;
+               (void)fechada.fechar(0ms);
+               t.barreira = &fechada;
+             };
+             k.log = passos_e(
+                 3, {"RESULTADO: falhou (" + sistema(std::string(kTextoEncerrando)) + ")"});
+             k.resultado = sistema(std::string(kTextoEncerrando));
+           }),
       caso("InstaladoNaoGanhaONomeOld",
            [&](Caso& k) {
              k.preparar = [](CenarioDeTroca&, auto&, auto&) {
@@ -443,6 +455,32 @@ TEST(TrocarLauncher, CadaFalhaTerminaComUmLauncherNoCaminhoInstalado) {
     pf::limpar_falhas_troca();
     pf::limpar_falhas_filho();
   }
+}
+
+// The exit barrier is held from before the first rename to after the second, retries
+// included, and let go afterwards.
+TEST(TrocarLauncher, BarreiraDeSaidaSeguraDuranteAsRenomeacoes) {
+  CenarioDeTroca c;
+  TrocaLauncher t = c.preparar("antigo", "novo", kVersao);
+  BarreiraDeSaida barreira;
+  t.barreira = &barreira;
+  pf::injetar_falha_troca(pf::OpArquivoTroca::Ligar, pf::codigo::kEmUso, 2, ".old");
+  pf::injetar_falha(pf::OpArquivo::Renomear, pf::codigo::kEmUso, 8, c.instalado.string());
+  teste::TempoFalso tempo;
+  std::vector<bool> segura;
+  tempo.antes_de_cada_pausa(
+      [&](std::chrono::milliseconds) { segura.push_back(barreira.segura()); });
+  EXPECT_FALSE(barreira.segura());
+  const auto r = trocar_launcher(t);
+  ASSERT_FALSE(r.ok());
+  // Two pauses of the link's retries, seven of the rename's.
+  EXPECT_EQ(segura, std::vector<bool>(9, true));
+  EXPECT_EQ(tempo.pausas(), repetir(9, 400ms));
+  EXPECT_FALSE(barreira.segura());
+  EXPECT_FALSE(barreira.fechada());
+  EXPECT_EQ(teste::ler(c.instalado), "antigo");
+  pf::limpar_falhas();
+  pf::limpar_falhas_troca();
 }
 
 TEST(TrocarLauncher, EsperaAConfirmacaoOTempoDadoENaoMais) {
