@@ -83,7 +83,9 @@ TEST(TextoDoRegistro, CortadoEmVinteMilCaracteres) {
 TEST(PastaDoRegistro, CriadaEMostrada) {
   teste::PastaTemporaria t;
   const fs::path abridor = t / "abridor";
-  teste::gravar(abridor, "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.alvo\"\n");
+  // Written aside and renamed, so the test never reads the file before its text is in.
+  teste::gravar(abridor,
+                "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.alvo\"\n");
   fs::permissions(abridor, fs::perms::owner_all);
   plataforma::definir_abridor(abridor.string());
   const fs::path estado = t / "base" / "Estado";
