@@ -14,6 +14,6 @@ lirno_modulo(lirno_comandos
     ${CMAKE_CURRENT_LIST_DIR}/resposta.cpp
     ${CMAKE_CURRENT_LIST_DIR}/saida.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sincronos.cpp
-  DEPS lirno_aplicacao lirno_linha_de_comando lirno_servico lirno_autoatualizacao
+  DEPS lirno_aplicacao lirno_linha_de_comando lirno_servico lirno_instalacao lirno_autoatualizacao
     lirno_barreira_de_saida lirno_processos lirno_plataforma_troca lirno_base
     nlohmann_json::nlohmann_json Threads::Threads)

@@ -1,6 +1,10 @@
 // The command layer's shared state and the system's own ports.
 #include "src/comandos/contexto.hpp"
 
+#include "nucleo/instalacao/atalhos.hpp"
+#include "nucleo/instalacao/registro_launcher.hpp"
+#include "nucleo/instalacao/tarefas.hpp"
+#include "nucleo/instalacao/tipos.hpp"
 #include "plataforma/executavel.hpp"
 #include "plataforma/parada.hpp"
 #include "plataforma/processos.hpp"
@@ -25,6 +29,51 @@ PortaDoSistema sistema_real(std::vector<std::string> argumentos) {
   return s;
 }
 
+namespace {
+
+// The installer module behind the port: the page's tasks, shortcut and autostart.
+PortaDaInstalacao instalacao_real() {
+  PortaDaInstalacao i;
+  const auto emitir = [](const Progresso& progresso) {
+    return [progresso](const instalacao::Etapa& e) { progresso(e.etapa, e.pct); };
+  };
+  i.tarefa_instalar_launcher = [emitir](const Progresso& progresso) {
+    return instalacao::tarefa_instalar_launcher(emitir(progresso));
+  };
+  i.tarefa_desinstalar_launcher = [emitir](const Progresso& progresso,
+                                           std::shared_ptr<servico::Fachada> servico,
+                                           bool remover_programas) {
+    instalacao::RemoverTodos remover;
+    if (remover_programas && servico) {
+      remover = [servico]() -> ResultadoDe<void, ErroComando> {
+        auto r = servico->remover_todos();
+        if (!r.ok()) return std::move(r).erro();
+        return {};
+      };
+    }
+    return instalacao::tarefa_desinstalar_launcher(remover, emitir(progresso));
+  };
+  i.atalho_area_de_trabalho = [](const LocaisDoLauncher& l) {
+    return instalacao::atalho_area_de_trabalho(l);
+  };
+  i.escrever_atalho = [](const std::filesystem::path& atalho, const std::filesystem::path& alvo,
+                         std::string_view descricao) -> ResultadoDe<void, std::string> {
+    auto r = instalacao::escrever_atalho(atalho, alvo, descricao);
+    if (!r.ok()) return r.erro().texto;
+    return {};
+  };
+  i.definir_autoinicio = [](const LocaisDoLauncher& l,
+                            bool ativo) -> ResultadoDe<void, std::string> {
+    auto registro = plataforma::Registro::do_usuario();
+    auto r = instalacao::definir_autoinicio(registro, l, ativo);
+    if (!r.ok()) return r.erro().texto;
+    return {};
+  };
+  return i;
+}
+
+}  // namespace
+
 Montagem montagem_da_aplicacao(const programa::Aplicacao& app,
                                std::vector<std::string> argumentos) {
   Montagem m;
@@ -33,6 +82,7 @@ Montagem montagem_da_aplicacao(const programa::Aplicacao& app,
   m.pendente = app.pendente;
   m.fachada = app.fachada;
   m.sistema = sistema_real(std::move(argumentos));
+  m.instalacao = instalacao_real();
   return m;
 }
 

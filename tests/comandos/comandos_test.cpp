@@ -2,7 +2,11 @@
 // installer, in a temporary profile and registry.
 #include <gtest/gtest.h>
 
+#include "nucleo/base/configuracao.hpp"
+#include "plataforma/registro.hpp"
+#include "src/comandos/contexto.hpp"
 #include "src/comandos/contrato_json.hpp"
+#include "tests/apoio/temporario.hpp"
 #include "tests/comandos/mundo.hpp"
 
 namespace lirno::comandos {
@@ -473,6 +477,32 @@ TEST(Instalador, ConcluirInstalacao) {
               c.sucesso ? "resolve null" : kSistema);
     EXPECT_EQ(m.rastro(), c.rastro(exe, lnk));
   }
+}
+
+}  // namespace
+}  // namespace lirno::comandos
+
+namespace lirno::comandos {
+namespace {
+
+// The assembled application reaches the real installer module: its autostart port writes
+// and deletes the user's Run value, and its desktop shortcut is the product's link.
+TEST(MontagemDaAplicacao, PortaDaInstalacaoEOModuloReal) {
+  teste::AmbienteDeTeste amb;
+  const auto locais = localizar_launcher();
+  ASSERT_TRUE(locais);
+  programa::Aplicacao app;
+  const Montagem m = montagem_da_aplicacao(app, {});
+  ASSERT_TRUE(m.instalacao.tarefa_instalar_launcher);
+  ASSERT_TRUE(m.instalacao.tarefa_desinstalar_launcher);
+  EXPECT_EQ(m.instalacao.atalho_area_de_trabalho(*locais).filename(), "Lirno Launcher.lnk");
+  const auto registro = plataforma::Registro::do_usuario();
+  ASSERT_TRUE(m.instalacao.definir_autoinicio(*locais, true).ok());
+  EXPECT_TRUE(
+      registro.ler_valor(plataforma::Colmeia::HKCU, locais->chave_run, "Lirno Launcher").ok());
+  ASSERT_TRUE(m.instalacao.definir_autoinicio(*locais, false).ok());
+  EXPECT_FALSE(
+      registro.ler_valor(plataforma::Colmeia::HKCU, locais->chave_run, "Lirno Launcher").ok());
 }
 
 }  // namespace
