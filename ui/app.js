@@ -998,10 +998,13 @@
     estado.cartao = registro;
   }
 
-  // A closed dialog may have held back the launcher-update dialog, which never stacks.
+  // A closed dialog may have held back a required launcher update, which never stacks: it
+  // shows as soon as the way is free. A recommended one waits for the next redraw.
   function depoisDeFecharDialogo() {
     setTimeout(() => {
-      if (estado.v && !dialogoAberto()) cartaoLauncher();
+      if (!estado.v || dialogoAberto()) return;
+      const tipo = tipoQuerido(estado.v);
+      if (tipo === 'necessaria' || tipo === 'necessaria-sem-versao') cartaoLauncher();
     }, 0);
   }
 
@@ -1061,11 +1064,16 @@
       });
   }
 
+  // The text area goes at the end of the topmost dialog when one is open: the kit keeps the
+  // focus inside that dialog, and the copy needs the area focused and selected.
   function copiarPelaAreaDeTexto(texto) {
     const ta = el('textarea', 'registro');
     ta.readOnly = true;
     ta.value = texto;
-    doc.body.appendChild(ta);
+    const scrims = doc.querySelectorAll('.ln-scrim');
+    const anterior = doc.activeElement;
+    (scrims.length ? scrims[scrims.length - 1] : doc.body).appendChild(ta);
+    ta.focus();
     ta.select();
     let ok = false;
     try {
@@ -1074,6 +1082,7 @@
       ok = false;
     }
     ta.remove();
+    if (anterior && anterior.isConnected && typeof anterior.focus === 'function') anterior.focus();
     return ok;
   }
 
@@ -1086,8 +1095,9 @@
     const area = navigator.clipboard;
     if (area && typeof area.write === 'function' && typeof window.ClipboardItem === 'function') {
       try {
-        const item = new window.ClipboardItem({ 'text/plain': texto.then((t) => new Blob([t], { type: 'text/plain' })) });
-        escrita = area.write([item]);
+        const conteudo = texto.then((t) => new Blob([t], { type: 'text/plain' }));
+        conteudo.catch(() => {});  // a failed read is reported below, once
+        escrita = area.write([new window.ClipboardItem({ 'text/plain': conteudo })]);
       } catch (_) {
         escrita = null;
       }

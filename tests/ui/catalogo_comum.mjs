@@ -65,8 +65,13 @@ export const responder = (page, nome, valor) => page.evaluate(([n, v]) => {
   window.__LIRNO_TESTE__.respostas[n] = v;
 }, [nome, valor]);
 
-// Lets the page's promise chains run to their end.
-export const tique = (page) => page.evaluate(() => new Promise((r) => setTimeout(r, 0)));
+// Lets the page's promise chains and zero-delay timers run: one task later (a message, which
+// the page clock does not stop), and one timer turn when the page clock runs.
+export const tique = (page) => page.evaluate(() => new Promise((r) => {
+  const canal = new MessageChannel();
+  canal.port1.onmessage = () => r();
+  canal.port2.postMessage(0);
+}));
 
 // Answers the waiting calls of `nome` (all when absent) with what the test gave.
 export async function liberar(page, nome) {
@@ -127,7 +132,7 @@ export const botoesDoDialogo = (page) => page.evaluate(() => {
 });
 
 export const clicarNoDialogo = (page, rotulo) =>
-  page.click(`.ln-scrim:last-child .ln-dlg-ft button:text-is("${rotulo}")`);
+  page.locator('.ln-scrim').last().locator(`.ln-dlg-ft button:text-is("${rotulo}")`).click();
 
 // One row as drawn in the grid (card) or the table (row): pill, primary button, version line.
 export const linhaDesenhada = (page, id) => page.evaluate((i) => {
