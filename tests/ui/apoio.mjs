@@ -34,7 +34,8 @@ function simbolos() {
 // icon sprite between its "ln-icones" markers, as a product page carries it.
 export async function iniciarServidor() {
   const faltando = [];
-  const servidor = createServer((req, res) => {
+  // Test addresses carry the bridge's answers, whole views among them: allow long ones.
+  const servidor = createServer({ maxHeaderSize: 1 << 20 }, (req, res) => {
     const caminho = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     // The browser asks for an icon by itself; no page names one, so it is not a missing file.
     if (caminho === '/favicon.ico') {
@@ -103,13 +104,18 @@ const INICIO_RELOGIO = new Date('2030-01-02T03:04:05Z').getTime();
 // Opens pages for one test file. A browser page is reused from test to test (a new page costs
 // a renderer process); a test that installs the page clock gets a page of its own. Options:
 // janela ("principal" / "mini"), esquema ("light" / "dark"), movimento ("reduce"), relogio
-// (install the page clock, stopped), armazem (local storage to start from), tamanho.
+// (install the page clock, stopped a minute after the given time or a fixed one), armazem (local storage to start from), tamanho, respostas
+// (the bridge's answers from the first call on, JSON values) and esperar (unanswered calls wait
+// for the test; see ponte_falsa.js).
 export function criarPaginas(navegador, servidor) {
   let livre = null;
   let numero = 0;
 
   async function nova() {
-    const contexto = await navegador.newContext();
+    // Dates on the pages are local: every page runs in one fixed time zone, three hours behind
+    // UTC, so that a time just after midnight UTC falls on the day before.
+    const contexto = await navegador.newContext({ timezoneId: 'America/Sao_Paulo',
+      permissions: ['clipboard-read', 'clipboard-write'] });
     const page = await contexto.newPage();
     page.setDefaultTimeout(5000);
     const h = { contexto, page, problemas: [] };
@@ -130,16 +136,24 @@ export function criarPaginas(navegador, servidor) {
       h = await nova();
     }
     const { page } = h;
+    // A reused page first leaves the last test's document, which would otherwise react to the
+    // new colour scheme (and start loads that the navigation then aborts).
+    if (page.url() !== 'about:blank') {
+      await page.goto('about:blank');
+      h.problemas.length = 0;
+    }
     await page.emulateMedia({ colorScheme: opcoes.esquema || 'light', reducedMotion: opcoes.movimento || 'no-preference' });
     await page.setViewportSize(opcoes.tamanho || { width: 1000, height: 700 });
-    if (opcoes.relogio) await page.clock.install({ time: INICIO_RELOGIO });
+    const inicio = typeof opcoes.relogio === 'number' ? opcoes.relogio : INICIO_RELOGIO;
+    if (opcoes.relogio) await page.clock.install({ time: inicio });
     numero += 1;
     const q = new URLSearchParams({ __teste: String(numero), __janela: opcoes.janela || 'principal',
-      __armazem: JSON.stringify(opcoes.armazem || {}) });
+      __armazem: JSON.stringify(opcoes.armazem || {}), __respostas: JSON.stringify(opcoes.respostas || {}),
+      __esperar: opcoes.esperar ? '1' : '0' });
     await page.goto(`${servidor.origem}${caminho}?${q}`);
     await page.waitForLoadState('load');
     // The page clock stops here: from now on only the test moves it.
-    if (opcoes.relogio) await page.clock.pauseAt(INICIO_RELOGIO + 60000);
+    if (opcoes.relogio) await page.clock.pauseAt(inicio + 60000);
     return {
       page,
       // Everything that went wrong on the page, the bridge's refused calls included.

@@ -6,6 +6,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { abrirNavegador, criarPaginas, iniciarServidor, PASTA_UI, PERMISSOES } from './apoio.mjs';
+import { MODO, inicio } from './catalogo_comum.mjs';
 
 let servidor;
 let nav;
@@ -37,13 +38,14 @@ const invocar = (page, nome, args) => page.evaluate(([n, a]) =>
 const recusas = (page) => page.evaluate(() => window.__LIRNO_TESTE__.violacoes.splice(0).map((v) => v.tipo));
 
 describe('páginas embutidas', () => {
-  for (const [pagina, janela, fontes] of [
-    ['/index.html', 'principal', ['400 13px "IBM Plex Sans"', '700 13px "IBM Plex Sans"', '500 13px "IBM Plex Mono"']],
-    ['/instalador.html', 'principal', ['400 13px "DM Sans"', '700 13px "DM Sans"', '600 13px "Outfit"']],
-    ['/mini.html', 'mini', ['400 13px "IBM Plex Sans"']],
+  for (const [pagina, janela, fontes, respostas] of [
+    ['/index.html', 'principal', ['400 13px "IBM Plex Sans"', '700 13px "IBM Plex Sans"', '500 13px "IBM Plex Mono"'], inicio()],
+    ['/instalador.html', 'principal', ['400 13px "DM Sans"', '700 13px "DM Sans"', '600 13px "Outfit"'],
+      { modo_janela: { ...MODO, modo: 'instalar' } }],
+    ['/mini.html', 'mini', ['400 13px "IBM Plex Sans"'], { mini_estado: { nome: '', estagio: null, fim: null } }],
   ]) {
     it(`${pagina} abre sem violar a política e com as fontes embutidas`, async () => {
-      await comPagina(pagina, { janela }, async (page) => {
+      await comPagina(pagina, { janela, respostas }, async (page) => {
         assert.equal(await page.title(), 'Lirno Launcher');
         assert.equal(await page.evaluate(() => document.documentElement.lang), 'pt-BR');
         const carregadas = await page.evaluate(async (lista) => {
@@ -61,7 +63,7 @@ describe('páginas embutidas', () => {
   }
 
   it('index.html carrega a mesma folha de ícones do kit', async () => {
-    await comPagina('/index.html', {}, async (page) => {
+    await comPagina('/index.html', { respostas: inicio() }, async (page) => {
       const kit = readFileSync(join(PASTA_UI, 'vendor', 'lirno-ui', 'icones.svg'), 'utf8');
       // Each symbol as the browser reads it: id, view box, and every shape with its attributes.
       const [naPagina, doKit] = await page.evaluate((texto) => {
@@ -100,7 +102,7 @@ describe('páginas embutidas', () => {
 
 describe('ponte de páginas falsa', () => {
   it('a janela "principal" não chama os comandos do mini', async () => {
-    await comPagina('/index.html', {}, async (page) => {
+    await comPagina('/index.html', { respostas: inicio() }, async (page) => {
       for (const nome of ['mini_estado', 'mini_fechar', 'plugin:event|unlisten', 'plugin:window|start_dragging', 'nao_existe']) {
         assert.deepEqual(await invocar(page, nome, {}), { erro: `Command ${nome} not allowed by ACL` });
       }
@@ -110,10 +112,7 @@ describe('ponte de páginas falsa', () => {
   });
 
   it('a janela "mini" só chama mini_estado e mini_fechar, nem ouve eventos', async () => {
-    await comPagina('/mini.html', { janela: 'mini' }, async (page) => {
-      await page.evaluate(() => {
-        window.__LIRNO_TESTE__.respostas.mini_estado = { nome: '', estagio: null, fim: null };
-      });
+    await comPagina('/mini.html', { janela: 'mini', respostas: { mini_estado: { nome: '', estagio: null, fim: null } } }, async (page) => {
       assert.deepEqual(await invocar(page, 'mini_estado', {}), { ok: { nome: '', estagio: null, fim: null } });
       for (const nome of ['visao', 'fechar_janela', 'plugin:app|version']) {
         assert.deepEqual(await invocar(page, nome, { atualizar: false }), { erro: `Command ${nome} not allowed by ACL` });
@@ -125,7 +124,7 @@ describe('ponte de páginas falsa', () => {
   });
 
   it('argumentos conferidos pelas chaves e tipos do programa; respostas e eventos chegam', async () => {
-    await comPagina('/index.html', {}, async (page) => {
+    await comPagina('/index.html', { respostas: inicio() }, async (page) => {
       assert.deepEqual(Object.keys(PERMISSOES.comandos.desinstalar_launcher), ['removerProgramas']);
       await page.evaluate(() => {
         const t = window.__LIRNO_TESTE__;

@@ -3,14 +3,20 @@
 // permission table and argument keys. Injected before any page script; DADOS and JANELA are
 // filled in by tests/ui/apoio.mjs. A refused call is answered as the shell answers it and is
 // also recorded, so that a test fails on it unless it expected it. The calling window's label
-// comes with the test's address ("__janela"), since one browser page serves several tests.
+// comes with the test's address ("__janela"), since one browser page serves several tests, and
+// so do the answers a page needs while it loads ("__respostas", JSON values; {"__erro": x}
+// rejects with x). With "__esperar" a call that has no answer yet waits until the test gives
+// one and releases it (liberar), so that a test decides the order in which answers arrive.
 (function (DADOS) {
   'use strict';
-  const JANELA = new URLSearchParams(location.search).get('__janela') || 'principal';
+  const q = new URLSearchParams(location.search);
+  const JANELA = q.get('__janela') || 'principal';
+  const ESPERAR = q.get('__esperar') === '1';
   const chamadas = [];
   const violacoes = [];
   const ouvintes = new Map();
-  const respostas = Object.create(null);
+  const respostas = Object.assign(Object.create(null), JSON.parse(q.get('__respostas') || '{}'));
+  const pendentes = [];
 
   const admitida = (chave) => (DADOS.janelas[JANELA] || []).includes(chave);
 
@@ -60,8 +66,18 @@
       if (texto) return recusar('argumentos', texto);
     }
     const r = respostas[nome];
-    if (r === undefined) return recusar('sem-resposta', 'the test gave no answer for ' + nome);
+    if (r === undefined) {
+      if (ESPERAR) return new Promise((resolve, reject) => pendentes.push({ nome, args: a, resolve, reject }));
+      return recusar('sem-resposta', 'the test gave no answer for ' + nome);
+    }
+    return responder(r, a);
+  }
+
+  function responder(r, a) {
     try {
+      if (r !== null && typeof r === 'object' && Object.prototype.hasOwnProperty.call(r, '__erro')) {
+        return Promise.reject(JSON.parse(JSON.stringify(r.__erro)));
+      }
       const valor = typeof r === 'function' ? r(a) : r;
       return Promise.resolve(valor).then((v) => JSON.parse(JSON.stringify(v === undefined ? null : v)));
     } catch (e) {
@@ -99,6 +115,23 @@
     chamadas,
     violacoes,
     respostas,
+    // The waiting calls' names, oldest first.
+    pendentes: () => pendentes.map((p) => p.nome),
+    // Answers the waiting calls (of one command, or all) that now have an answer; returns how many.
+    liberar(nome) {
+      let n = 0;
+      for (let i = 0; i < pendentes.length;) {
+        const p = pendentes[i];
+        if ((nome === undefined || p.nome === nome) && respostas[p.nome] !== undefined) {
+          pendentes.splice(i, 1);
+          responder(respostas[p.nome], p.args).then(p.resolve, p.reject);
+          n += 1;
+        } else {
+          i += 1;
+        }
+      }
+      return n;
+    },
     emitir(nome, payload) {
       for (const cb of ouvintes.get(nome) || []) cb({ event: nome, payload });
     },
