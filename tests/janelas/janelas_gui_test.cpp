@@ -1,0 +1,304 @@
+// Tests: the real windows and web bridge under a display of the test's own: a page served
+// from the asset table under the product's policy, the permission check by the window's
+// label, answers through the envelope, events reaching a page's listener, navigation and
+// calls off the application's address space refused, close-to-hide while a tray exists.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "src/aplicacao/configuracao_app.hpp"
+#include "src/aplicacao/permissoes.hpp"
+#include "src/ativos/tabela.hpp"
+#include "src/bandeja/bandeja.hpp"
+#include "src/janelas/janelas.hpp"
+#include "src/janelas/laco.hpp"
+#include "src/ponte/ponte.hpp"
+#include "tests/janelas/gui.hpp"
+
+namespace lirno::teste {
+AmbienteGrafico* AmbienteGrafico::instancia =
+    static_cast<AmbienteGrafico*>(::testing::AddGlobalTestEnvironment(new AmbienteGrafico));
+}  // namespace lirno::teste
+
+namespace lirno::janelas {
+namespace {
+
+using teste::esperar_pagina;
+using teste::girar_ate;
+using teste::js;
+
+// Records every call that reaches it and answers by the command's name.
+class DespachanteFalso final : public ponte::Despachante {
+ public:
+  struct Chamada {
+    std::string rotulo, comando;
+    nlohmann::json argumentos;
+  };
+  void invocar(std::string_view rotulo, const std::string& comando, nlohmann::json argumentos,
+               ponte::Responder responder) override {
+    {
+      std::lock_guard t(m);
+      chamadas.push_back({std::string(rotulo), comando, argumentos});
+    }
+    if (comando == "visao") {
+      responder.responder(ponte::Valor{R"({"status":"sem-lista","linhas":[]})"});
+    } else if (comando == "abrir") {
+      responder.responder(ponte::ErroObjeto{R"({"codigo":"nao-configurado","ids":[]})"});
+    } else if (comando == "instalar") {
+      // Answered later, from another thread, as the blocking commands are.
+      std::thread([responder] {
+        responder.responder(ponte::Valor{R"("de outra thread")"});
+      }).detach();
+    } else if (comando == "texto_do_registro") {
+      // Dropped without an answer: the call must still end.
+    } else {
+      responder.responder(ponte::Texto{"Command " + comando + " not found"});
+    }
+  }
+  std::vector<Chamada> copia() {
+    std::lock_guard t(m);
+    return chamadas;
+  }
+  std::mutex m;
+  std::vector<Chamada> chamadas;
+};
+
+class JanelasGui : public ::testing::Test {
+ protected:
+  JanelasGui()
+      : ponte_(ativos::arquivos_ui(), aplicacao::tabela_resolvida(),
+               std::string(aplicacao::kPoliticaDeConteudo), fila_),
+        janelas_(ponte_, programa::Modo::Normal, bandeja_ativa_, [this] { ++fechou_a_ultima_; }) {
+    ponte_.definir_despachante(&despachante_);
+  }
+
+  WebKitWebView* abrir(const DescricaoJanela& d) {
+    auto r = janelas_.criar(d);
+    EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.erro());
+    WebKitWebView* v = janelas_.web_view(d.rotulo);
+    EXPECT_NE(v, nullptr);
+    EXPECT_TRUE(esperar_pagina(v));
+    return v;
+  }
+
+  FilaPrincipal fila_;
+  std::atomic<bool> bandeja_ativa_{false};
+  int fechou_a_ultima_ = 0;
+  DespachanteFalso despachante_;
+  ponte::Ponte ponte_;
+  Janelas janelas_;
+};
+
+TEST_F(JanelasGui, PaginaServidaDaTabelaComAPolitica) {
+  const auto tamanho = tamanho_principal(monitor_primario());
+  // The test display is 1280 x 800 at scale 1.
+  EXPECT_EQ(tamanho, (TamanhoPrincipal{{1100, 640}, {900, 600}}));
+  WebKitWebView* v = abrir(janela_principal(tamanho, false));
+  EXPECT_STREQ(webkit_web_view_get_uri(v), "lirno://localhost/index.html");
+  EXPECT_STREQ(gtk_window_get_title(janelas_.janela("principal")), "Lirno Launcher");
+  EXPECT_EQ(js(v, "return document.title"), "\"Lirno Launcher\"");
+  // The style sheets came from the table too: the kit's custom properties are defined.
+  EXPECT_EQ(js(v, "return [...document.styleSheets].every(s => s.cssRules.length > 0)"), "true");
+  EXPECT_EQ(js(v, "return document.styleSheets.length > 0"), "true");
+  EXPECT_EQ(js(v, "return typeof window.__LIRNO__.core.invoke"), "\"function\"");
+  // The interface cannot be replaced by a page script.
+  EXPECT_EQ(js(v, "window.__LIRNO__ = 1; return typeof window.__LIRNO__"), "\"object\"");
+  // The policy travels as a response header: an inline script never runs.
+  EXPECT_EQ(js(v, "const s = document.createElement('script');"
+                  "s.textContent = 'window.__inline = 1';"
+                  "document.head.appendChild(s);"
+                  "return window.__inline === undefined"),
+            "true");
+  // Nor may the page fetch anything, even from its own origin.
+  EXPECT_EQ(js(v, "try { await fetch('lirno://localhost/vendor/lirno-ui/VERSAO'); return 'lido'; }"
+                  " catch (e) { return 'recusado'; }"),
+            "\"recusado\"");
+  // The pages keep their choices in local storage.
+  EXPECT_EQ(js(v, "localStorage.setItem('ln.tema', 'escuro'); return localStorage.getItem('ln.tema')"),
+            "\"escuro\"");
+  // A key that is not in the table is a missing resource.
+  EXPECT_EQ(js(v, "const img = new Image(); img.src = '/nao-existe.png';"
+                  "return await new Promise(r => { img.onload = () => r('carregou');"
+                  " img.onerror = () => r('faltou'); })"),
+            "\"faltou\"");
+  GtkAllocation a;
+  gtk_widget_get_allocation(GTK_WIDGET(janelas_.janela("principal")), &a);
+  EXPECT_EQ(a.width, 1100);
+  EXPECT_EQ(a.height, 640);
+  teste::capturar_tela("shell_principal");
+}
+
+TEST_F(JanelasGui, ChamadasConferidasPeloRotuloDaJanela) {
+  WebKitWebView* mini = abrir(janela_mini());
+  WebKitWebView* principal = abrir(janela_principal(tamanho_principal(std::nullopt), false));
+  // The answer as the page received it, key order included.
+  auto chamar = [](WebKitWebView* v, const std::string& expr) {
+    const std::string r = js(v, "let x; try { x = {ok: await " + expr + "}; }"
+                                " catch (e) { x = {erro: e}; } return JSON.stringify(x)");
+    auto texto = nlohmann::json::parse(r, nullptr, false);
+    return texto.is_string() ? texto.get<std::string>() : r;
+  };
+  EXPECT_EQ(chamar(mini, "__LIRNO__.core.invoke('visao', {atualizar: false})"),
+            R"({"erro":"Command visao not allowed by ACL"})");
+  EXPECT_EQ(chamar(mini, "__LIRNO__.core.invoke('fechar_janela', {})"),
+            R"({"erro":"Command fechar_janela not allowed by ACL"})");
+  EXPECT_EQ(chamar(mini, "__LIRNO__.event.listen('entrada', () => {})"),
+            R"({"erro":"Command plugin:event|listen not allowed by ACL"})");
+  EXPECT_EQ(chamar(mini, "__LIRNO__.app.getVersion()"),
+            R"({"erro":"Command plugin:app|version not allowed by ACL"})");
+  EXPECT_EQ(chamar(principal, "__LIRNO__.core.invoke('mini_estado', {})"),
+            R"({"erro":"Command mini_estado not allowed by ACL"})");
+  EXPECT_EQ(chamar(principal, "__LIRNO__.core.invoke('nao_existe', {})"),
+            R"({"erro":"Command nao_existe not allowed by ACL"})");
+  EXPECT_EQ(chamar(principal, "__LIRNO__.core.invoke('plugin:event|emit', {event: 'x'})"),
+            R"({"erro":"Command plugin:event|emit not allowed by ACL"})");
+  // Refused calls never reached the dispatcher.
+  EXPECT_TRUE(despachante_.copia().empty());
+
+  // Admitted calls reach it with the caller's own label, whatever the message says.
+  EXPECT_EQ(chamar(mini, "__LIRNO__.core.invoke('mini_estado', {rotulo: 'principal'})"),
+            R"({"erro":"Command mini_estado not found"})");
+  EXPECT_EQ(chamar(principal, "__LIRNO__.core.invoke('visao', {atualizar: true})"),
+            R"({"ok":{"status":"sem-lista","linhas":[]}})");
+  EXPECT_EQ(chamar(principal, "__LIRNO__.core.invoke('abrir', {id: 'lntarso'})"),
+            R"({"erro":{"codigo":"nao-configurado","ids":[]}})");
+  EXPECT_EQ(chamar(principal, "__LIRNO__.core.invoke('instalar', {id: 'a', confirmou: []})"),
+            R"({"ok":"de outra thread"})");
+  EXPECT_EQ(chamar(principal, "__LIRNO__.core.invoke('texto_do_registro', {})"),
+            R"({"erro":"the command ended without an answer"})");
+  EXPECT_EQ(chamar(principal, "__LIRNO__.app.getVersion()"), R"({"ok":"0.1.0"})");
+  const auto c = despachante_.copia();
+  ASSERT_EQ(c.size(), 5u);
+  EXPECT_EQ(c[0].rotulo, "mini");
+  EXPECT_EQ(c[0].comando, "mini_estado");
+  EXPECT_EQ(c[1].rotulo, "principal");
+  EXPECT_EQ(c[1].argumentos, (nlohmann::json{{"atualizar", true}}));
+  EXPECT_EQ(c[2].argumentos, (nlohmann::json{{"id", "lntarso"}}));
+}
+
+TEST_F(JanelasGui, EventosChegamAosOuvintesEmOrdem) {
+  WebKitWebView* v = abrir(janela_principal(tamanho_principal(std::nullopt), false));
+  EXPECT_EQ(js(v, "window.__recebidos = [];"
+                  "for (const n of ['entrada', 'catalogo-verificado', 'verificado'])"
+                  "  await __LIRNO__.event.listen(n, (e) => __recebidos.push([e.event, e.payload]));"
+                  "return true"),
+            "true");
+  // Sent from another thread, as the check thread does.
+  std::thread([this] {
+    EXPECT_TRUE(ponte_.emitir("entrada", R"({"acao":"atualizar","id":"lntarso"})"));
+    EXPECT_TRUE(ponte_.emitir("ninguem-ouve", "null"));
+    EXPECT_TRUE(ponte_.emitir("catalogo-verificado", "null"));
+    EXPECT_TRUE(ponte_.emitir("verificado", "null"));
+  }).join();
+  EXPECT_FALSE(ponte_.emitir("nome com espaço", "null"));
+  EXPECT_FALSE(ponte_.emitir("entrada", "{não é json"));
+  ASSERT_TRUE(girar_ate([&] { return js(v, "return __recebidos.length") == "3"; }));
+  EXPECT_EQ(js(v, "return __recebidos"),
+            R"([["entrada",{"acao":"atualizar","id":"lntarso"}],["catalogo-verificado",null],)"
+            R"(["verificado",null]])");
+  // A page that loads anew starts without listeners.
+  webkit_web_view_reload(v);
+  ASSERT_TRUE(esperar_pagina(v));
+  EXPECT_EQ(js(v, "window.__recebidos = []; return true"), "true");
+  EXPECT_TRUE(ponte_.emitir("entrada", R"({"acao":"abrir","id":"lntarso"})"));
+  EXPECT_EQ(js(v, "await new Promise(r => setTimeout(r, 50)); return __recebidos.length"), "0");
+}
+
+TEST_F(JanelasGui, NavegacaoForaDoAppRecusada) {
+  std::vector<std::string> recusas;
+  ponte_.definir_observador_de_recusas([&](const std::string& uri) { recusas.push_back(uri); });
+  WebKitWebView* v = abrir(janela_principal(tamanho_principal(std::nullopt), false));
+  webkit_web_view_load_uri(v, "https://exemplo.invalid/");
+  ASSERT_TRUE(girar_ate([&] { return recusas.size() == 1; }));
+  EXPECT_EQ(recusas.back(), "https://exemplo.invalid/");
+  // From the page itself: a link followed, a new window, a frame.
+  EXPECT_EQ(js(v, "location.href = 'https://exemplo.invalid/a'; return true"), "true");
+  ASSERT_TRUE(girar_ate([&] { return recusas.size() == 2; }));
+  EXPECT_EQ(recusas.back(), "https://exemplo.invalid/a");
+  EXPECT_EQ(js(v, "return window.open('lirno://localhost/mini.html') === null"), "true");
+  EXPECT_EQ(js(v, "const a = document.createElement('a'); a.href = 'https://exemplo.invalid/b';"
+                  "document.body.appendChild(a); a.click(); return true"),
+            "true");
+  ASSERT_TRUE(girar_ate([&] { return recusas.size() >= 3; }));
+  EXPECT_EQ(recusas.back(), "https://exemplo.invalid/b");
+  EXPECT_FALSE(webkit_web_view_is_loading(v));
+  EXPECT_EQ(js(v, "return location.href"), "\"lirno://localhost/index.html\"");
+  // Another page of the application is fine.
+  webkit_web_view_load_uri(v, "lirno://localhost/mini.html");
+  ASSERT_TRUE(esperar_pagina(v));
+  EXPECT_STREQ(webkit_web_view_get_uri(v), "lirno://localhost/mini.html");
+  EXPECT_EQ(recusas.size(), 3u);
+}
+
+TEST_F(JanelasGui, ChamadaDeEnderecoForaDoAppRecusada) {
+  // A web view whose document is not one of ours (here: the empty one it starts with).
+  WebKitWebView* v = ponte_.criar_web_view("principal", std::nullopt);
+  g_object_ref_sink(v);
+  webkit_web_view_load_html(v, "<p>alheio</p>", "about:blank");
+  ASSERT_TRUE(girar_ate([&] { return !webkit_web_view_is_loading(v); }));
+  EXPECT_EQ(js(v, "try { return await window.webkit.messageHandlers.lirno.postMessage("
+                  "JSON.stringify({cmd: 'visao', args: {atualizar: false}})); }"
+                  " catch (e) { return 'sem canal: ' + e; }"),
+            R"("{\"texto\":\"Command visao not allowed by ACL\"}")");
+  EXPECT_TRUE(despachante_.copia().empty());
+  gtk_widget_destroy(GTK_WIDGET(v));
+  g_object_unref(v);
+}
+
+TEST_F(JanelasGui, FecharEscondeEnquantoHaBandeja) {
+  bandeja_ativa_ = true;
+  abrir(janela_principal(tamanho_principal(std::nullopt), false));
+  abrir(janela_mini());
+  GtkWindow* principal = janelas_.janela("principal");
+  EXPECT_TRUE(janelas_.pedir_fechamento("principal"));
+  ASSERT_TRUE(girar_ate([&] { return !gtk_widget_get_visible(GTK_WIDGET(principal)); }));
+  EXPECT_TRUE(janelas_.existe("principal"));
+  // The mini window closes for real, whatever the tray.
+  EXPECT_TRUE(janelas_.pedir_fechamento("mini"));
+  ASSERT_TRUE(girar_ate([&] { return !janelas_.existe("mini"); }));
+  EXPECT_EQ(fechou_a_ultima_, 0);
+  // Brought back, then closed without a tray: it goes, and with it the application.
+  EXPECT_TRUE(janelas_.mostrar("principal"));
+  EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(principal)));
+  bandeja_ativa_ = false;
+  EXPECT_TRUE(janelas_.pedir_fechamento("principal"));
+  ASSERT_TRUE(girar_ate([&] { return !janelas_.existe("principal"); }));
+  EXPECT_EQ(fechou_a_ultima_, 1);
+  EXPECT_FALSE(janelas_.mostrar("principal"));
+}
+
+TEST(JanelasGuiInstalador, ModoInstaladorNuncaEsconde) {
+  FilaPrincipal fila;
+  ponte::Ponte ponte(ativos::arquivos_ui(), aplicacao::tabela_resolvida(),
+                     std::string(aplicacao::kPoliticaDeConteudo), fila);
+  std::atomic<bool> bandeja{true};
+  int ultima = 0;
+  Janelas janelas(ponte, programa::Modo::Desinstalar, bandeja, [&] { ++ultima; });
+  const auto pasta = teste::AmbienteGrafico::instancia->runtime();
+  ASSERT_TRUE(janelas.criar(janela_instalador(programa::Modo::Desinstalar, pasta)));
+  WebKitWebView* v = janelas.web_view("principal");
+  ASSERT_TRUE(esperar_pagina(v));
+  EXPECT_STREQ(gtk_window_get_title(janelas.janela("principal")), "Desinstalação");
+  EXPECT_FALSE(gtk_window_get_decorated(janelas.janela("principal")));
+  EXPECT_FALSE(gtk_window_get_resizable(janelas.janela("principal")));
+  // Its browser data lives apart, in the private folder.
+  EXPECT_EQ(js(v, "localStorage.setItem('ln.tema', 'claro'); return true"), "true");
+  EXPECT_TRUE(girar_ate([&] { return std::filesystem::exists(pasta / kPastaDadosInstalador); }));
+  teste::capturar_tela("shell_instalador");
+  janelas.pedir_fechamento("principal");
+  ASSERT_TRUE(girar_ate([&] { return !janelas.existe("principal"); }));
+  EXPECT_EQ(ultima, 1);
+}
+
+// Without a StatusNotifier host on the session bus (the test's own bus has none), the tray
+// could not be built.
+TEST(JanelasGuiBandeja, SemHospedeiroNaoHaBandeja) {
+  EXPECT_FALSE(bandeja::ha_hospedeiro_de_bandeja());
+  EXPECT_EQ(bandeja::Bandeja::criar({}, {}, std::nullopt), nullptr);
+}
+
+}  // namespace
+}  // namespace lirno::janelas
