@@ -281,8 +281,9 @@ class Shell {
     p.exe_esta_na_pasta = [](const fs::path& pasta, const fs::path& exe) {
       return exe_esta_na_pasta(pasta, exe);
     };
+    // Launches started after this one are handing their requests over to it: spared.
     p.parar_outras_instancias = [](const LocaisDoLauncher& l, std::uint32_t pid) {
-      launcher::parar_outras_instancias(l, pid);
+      launcher::parar_instancias_anteriores(l, pid);
     };
     // The launcher's own registration comes with its self-install; until then there is
     // nothing to write again.

@@ -2,3 +2,10 @@
 lirno_teste(testes_aplicativo
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/configurar_test.cpp
   DEPS lirno_aplicativo_logica lirno_apoio_teste)
+
+# The real program under a display that the test program starts itself.
+lirno_teste(testes_shell_gui
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_gui_test.cpp
+  DEPS lirno_plataforma_instancia lirno_apoio_teste PkgConfig::GTK3 PkgConfig::WEBKIT)
+target_compile_definitions(testes_shell_gui PRIVATE LIRNO_PROGRAMA="$<TARGET_FILE:lnlauncher-app>")
+add_dependencies(testes_shell_gui lnlauncher-app)
