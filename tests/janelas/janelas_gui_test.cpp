@@ -4,6 +4,8 @@
 // calls off the application's address space refused, close-to-hide while a tray exists.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -13,6 +15,7 @@
 #include "src/aplicacao/permissoes.hpp"
 #include "src/ativos/tabela.hpp"
 #include "src/bandeja/bandeja.hpp"
+#include "src/bandeja/menu.hpp"
 #include "src/janelas/janelas.hpp"
 #include "src/janelas/laco.hpp"
 #include "src/ponte/ponte.hpp"
@@ -298,6 +301,136 @@ TEST(JanelasGuiInstalador, ModoInstaladorNuncaEsconde) {
 TEST(JanelasGuiBandeja, SemHospedeiroNaoHaBandeja) {
   EXPECT_FALSE(bandeja::ha_hospedeiro_de_bandeja());
   EXPECT_EQ(bandeja::Bandeja::criar({}, {}, std::nullopt), nullptr);
+}
+
+// One D-Bus call, answered while the main loop turns (the tray answers from this process).
+GVariant* chamar(GDBusConnection* c, const std::string& nome, const std::string& caminho,
+                 const char* interface, const char* metodo, GVariant* parametros) {
+  struct Estado {
+    GVariant* r = nullptr;
+    bool pronto = false;
+  } e;
+  g_dbus_connection_call(
+      c, nome.c_str(), caminho.c_str(), interface, metodo, parametros, nullptr,
+      G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+      +[](GObject* o, GAsyncResult* r, gpointer d) {
+        auto* est = static_cast<Estado*>(d);
+        est->r = g_dbus_connection_call_finish(G_DBUS_CONNECTION(o), r, nullptr);
+        est->pronto = true;
+      },
+      &e);
+  girar_ate([&] { return e.pronto; });
+  return e.r;
+}
+
+// The tray's exported menu, one "label" per item ("-" for a separator), with the ids.
+std::vector<std::pair<std::string, gint32>> menu_exportado(GDBusConnection* c,
+                                                           const std::string& nome,
+                                                           const std::string& caminho) {
+  std::vector<std::pair<std::string, gint32>> itens;
+  const gchar* props[] = {"label", "type", nullptr};
+  GVariant* r = chamar(c, nome, caminho, "com.canonical.dbusmenu", "GetLayout",
+                       g_variant_new("(ii^as)", 0, -1, props));
+  if (r == nullptr) return itens;
+  GVariant* raiz = g_variant_get_child_value(r, 1);
+  GVariant* filhos = g_variant_get_child_value(raiz, 2);
+  for (gsize i = 0; i < g_variant_n_children(filhos); ++i) {
+    GVariant* v = g_variant_get_child_value(filhos, i);
+    GVariant* item = g_variant_get_variant(v);
+    gint32 id = 0;
+    GVariant* propriedades = nullptr;
+    g_variant_get_child(item, 0, "i", &id);
+    propriedades = g_variant_get_child_value(item, 1);
+    const gchar* texto = nullptr;
+    const gchar* tipo = nullptr;
+    g_variant_lookup(propriedades, "label", "&s", &texto);
+    g_variant_lookup(propriedades, "type", "&s", &tipo);
+    itens.emplace_back(tipo && std::string(tipo) == "separator" ? "-" : (texto ? texto : "?"), id);
+    g_variant_unref(propriedades);
+    g_variant_unref(item);
+    g_variant_unref(v);
+  }
+  g_variant_unref(filhos);
+  g_variant_unref(raiz);
+  g_variant_unref(r);
+  return itens;
+}
+
+TEST(JanelasGuiBandeja, ComHospedeiroMenuExportadoEEscolhas) {
+  int cano[2];
+  ASSERT_EQ(::pipe2(cano, O_CLOEXEC), 0);
+  const int escrita = ::dup(cano[1]);
+  teste::ProcessoAuxiliar vigia;
+  ASSERT_TRUE(vigia.iniciar({LIRNO_VIGIA_BANDEJA}, escrita));
+  ::close(escrita);
+  ::close(cano[1]);
+  ::fcntl(cano[0], F_SETFL, O_NONBLOCK);
+  ASSERT_EQ(teste::ler_linha(cano[0], std::chrono::seconds(20)), "pronto");
+  EXPECT_TRUE(bandeja::ha_hospedeiro_de_bandeja());
+
+  servico::Linha selo;
+  selo.id = "lnselo";
+  selo.nome = "LN_Selo";
+  selo.pode_abrir = true;
+  std::vector<std::string> escolhidos;
+  auto b = bandeja::Bandeja::criar(bandeja::itens_do_menu({selo}, "1.2.0"),
+                                   [&](const std::string& id) { escolhidos.push_back(id); },
+                                   std::nullopt);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->dica(), "Lirno Launcher");
+  std::string linha;
+  ASSERT_TRUE(girar_ate([&] {
+    linha = teste::ler_linha(cano[0], std::chrono::milliseconds(5));
+    return !linha.empty();
+  }));
+  // "item <sender> <path>": the item registered with the host.
+  const auto p1 = linha.find(' '), p2 = linha.find(' ', p1 + 1);
+  ASSERT_EQ(linha.substr(0, p1), "item");
+  const std::string remetente = linha.substr(p1 + 1, p2 - p1 - 1);
+  const std::string caminho = linha.substr(p2 + 1);
+
+  GDBusConnection* c = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  ASSERT_NE(c, nullptr);
+  GVariant* r = chamar(c, remetente, caminho, "org.freedesktop.DBus.Properties", "Get",
+                       g_variant_new("(ss)", "org.kde.StatusNotifierItem", "Menu"));
+  ASSERT_NE(r, nullptr);
+  GVariant* v = nullptr;
+  g_variant_get(r, "(v)", &v);
+  const std::string menu = g_variant_get_string(v, nullptr);
+  g_variant_unref(v);
+  g_variant_unref(r);
+
+  auto itens = menu_exportado(c, remetente, menu);
+  std::vector<std::string> textos;
+  for (const auto& [t, id] : itens) textos.push_back(t);
+  // A literal "_" travels doubled, as the menu protocol marks mnemonics with one.
+  EXPECT_EQ(textos, (std::vector<std::string>{"Abrir o launcher", "-", "Abrir LN__Selo", "-",
+                                              "Launcher 1.2.0 disponível: abrir para atualizar",
+                                              "-", "Verificar atualização", "Sair"}));
+  // Choosing an item from the host reaches our handler with the item's id.
+  for (const auto& [t, id] : itens) {
+    if (t != "Abrir LN__Selo" && t != "Sair") continue;
+    GVariant* ok = chamar(c, remetente, menu, "com.canonical.dbusmenu", "Event",
+                          g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u));
+    if (ok) g_variant_unref(ok);
+  }
+  EXPECT_TRUE(girar_ate([&] { return escolhidos.size() == 2; }));
+  EXPECT_EQ(escolhidos, (std::vector<std::string>{"app:lnselo", "sair"}));
+
+  // The whole menu is replaced; the tooltip text is ours.
+  b->definir_menu(bandeja::itens_do_menu({}, std::nullopt));
+  b->definir_dica("Lirno Launcher: nova versão 1.2.0 disponível");
+  EXPECT_EQ(b->dica(), "Lirno Launcher: nova versão 1.2.0 disponível");
+  std::vector<std::string> depois;
+  EXPECT_TRUE(girar_ate([&] {
+    depois.clear();
+    for (const auto& [t, id] : menu_exportado(c, remetente, menu)) depois.push_back(t);
+    return depois.size() == 4;
+  }));
+  EXPECT_EQ(depois, (std::vector<std::string>{"Abrir o launcher", "-", "Verificar atualização",
+                                              "Sair"}));
+  g_object_unref(c);
+  ::close(cano[0]);
 }
 
 }  // namespace
