@@ -57,6 +57,8 @@ class ProcessoAuxiliar {
     pid_ = -1;
   }
   pid_t pid() const { return pid_; }
+  // The process was reaped by the caller.
+  void esquecer() { pid_ = -1; }
 
  private:
   pid_t pid_ = -1;

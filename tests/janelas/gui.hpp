@@ -121,13 +121,25 @@ inline bool esperar_pagina(WebKitWebView* vista) {
          js(vista, "return document.readyState") == "\"complete\"";
 }
 
-// Writes what the display shows to build/testes_ui/<nome>.png, to be looked at.
+// Writes what the display shows to build/testes_ui/<nome>.png, to be looked at, once the
+// screen's centre (where every window of these tests sits) has been drawn.
 inline void capturar_tela(const std::string& nome) {
   const auto pasta = std::filesystem::path(LIRNO_BINARIOS_TESTE) / "testes_ui";
   std::filesystem::create_directories(pasta);
   GdkWindow* raiz = gdk_get_default_root_window();
-  GdkPixbuf* imagem = gdk_pixbuf_get_from_window(raiz, 0, 0, gdk_window_get_width(raiz),
-                                                 gdk_window_get_height(raiz));
+  const int w = gdk_window_get_width(raiz), h = gdk_window_get_height(raiz);
+  GdkPixbuf* imagem = nullptr;
+  girar_ate(
+      [&] {
+        if (imagem != nullptr) g_object_unref(imagem);
+        imagem = gdk_pixbuf_get_from_window(raiz, 0, 0, w, h);
+        if (imagem == nullptr) return false;
+        const guchar* p = gdk_pixbuf_get_pixels(imagem) +
+                          (h / 2) * gdk_pixbuf_get_rowstride(imagem) +
+                          (w / 2) * gdk_pixbuf_get_n_channels(imagem);
+        return p[0] != 0 || p[1] != 0 || p[2] != 0;
+      },
+      std::chrono::seconds(5));
   if (imagem == nullptr) return;
   gdk_pixbuf_save(imagem, (pasta / (nome + ".png")).c_str(), "png", nullptr, nullptr);
   g_object_unref(imagem);
