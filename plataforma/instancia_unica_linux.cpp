@@ -34,7 +34,8 @@ void anexar_u32(std::string& s, std::uint32_t v) {
 
 std::uint32_t ler_u32(std::string_view s) {
   std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(s[static_cast<std::size_t>(i)]);
+  for (int i = 3; i >= 0; --i)
+    v = (v << 8) | static_cast<unsigned char>(s[static_cast<std::size_t>(i)]);
   return v;
 }
 

@@ -86,11 +86,11 @@ class Shell {
 
   int executar(const FabricaDeComandos& fabrica,
                std::unique_ptr<plataforma::InstanciaPrimaria> primaria) {
-    ponte_ = std::make_unique<ponte::Ponte>(ativos::arquivos_ui(), aplicacao::tabela_resolvida(),
-                                            std::string(aplicacao::kPoliticaDeConteudo),
-                                            laco_.fila());
-    janelas_ = std::make_unique<janelas::Janelas>(*ponte_, app_.modo, bandeja_ativa_,
-                                                  [this] { sair(0); });
+    ponte_ =
+        std::make_unique<ponte::Ponte>(ativos::arquivos_ui(), aplicacao::tabela_resolvida(),
+                                       std::string(aplicacao::kPoliticaDeConteudo), laco_.fila());
+    janelas_ =
+        std::make_unique<janelas::Janelas>(*ponte_, app_.modo, bandeja_ativa_, [this] { sair(0); });
     if (auto png = ativos::arquivos_ui().obter(kIcone)) {
       icone_ = std::string(png->begin(), png->end());
       janelas::Janelas::definir_icone_padrao(icone_);
@@ -155,8 +155,12 @@ class Shell {
                                           });
       });
     };
-    p.iniciar_parar_outros = [this] { em_segundo_plano([this] { tarefa_parar_outros(portas_das_tarefas()); }); };
-    p.iniciar_reregistrar = [this] { em_segundo_plano([this] { tarefa_reregistrar(portas_das_tarefas()); }); };
+    p.iniciar_parar_outros = [this] {
+      em_segundo_plano([this] { tarefa_parar_outros(portas_das_tarefas()); });
+    };
+    p.iniciar_reregistrar = [this] {
+      em_segundo_plano([this] { tarefa_reregistrar(portas_das_tarefas()); });
+    };
     p.iniciar_pos_atualizacao = [this](const linha_de_comando::PosAtualizacao& pos) {
       em_segundo_plano([this, f = app_.fachada, pos] {
         tarefa_pos_atualizacao(portas_das_tarefas(), *f, pos.versao, pos.token);
@@ -246,9 +250,8 @@ class Shell {
     mini::PortasDoMini p;
     p.janela_existe = [this] { return janelas_->existe(kMini); };
     p.pedir_janela = [this](std::function<void(bool)> pronta) {
-      const bool postado = laco_.fila().postar([this, pronta] {
-        pronta(janelas_->criar(janelas::janela_mini()).ok());
-      });
+      const bool postado = laco_.fila().postar(
+          [this, pronta] { pronta(janelas_->criar(janelas::janela_mini()).ok()); });
       if (!postado) pronta(false);
     };
     p.fechar_janela = [this] {
@@ -366,7 +369,8 @@ int executar_aplicacao(programa::Aplicacao app, const FabricaDeComandos& fabrica
   }
 
   if (!gerar_contexto()) {
-    escrever_erro("falha ao iniciar o launcher: o contexto da aplicação falhou durante a criação\n");
+    escrever_erro(
+        "falha ao iniciar o launcher: o contexto da aplicação falhou durante a criação\n");
     return programa::kSaidaSemAplicacao;
   }
   // Never destroyed: the process ends with _exit while its threads may still run.

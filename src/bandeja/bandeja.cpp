@@ -35,8 +35,8 @@ bool ha_hospedeiro_de_bandeja() {
   if (r != nullptr) {
     GVariant* v = nullptr;
     g_variant_get(r, "(v)", &v);
-    ha = v != nullptr && g_variant_is_of_type(v, G_VARIANT_TYPE_BOOLEAN) &&
-         g_variant_get_boolean(v);
+    ha =
+        v != nullptr && g_variant_is_of_type(v, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(v);
     if (v != nullptr) g_variant_unref(v);
     g_variant_unref(r);
   }
@@ -54,8 +54,7 @@ struct Bandeja::Impl {
   }
 };
 
-std::unique_ptr<Bandeja> Bandeja::criar(const std::vector<ItemMenu>& itens,
-                                        AoEscolher ao_escolher,
+std::unique_ptr<Bandeja> Bandeja::criar(const std::vector<ItemMenu>& itens, AoEscolher ao_escolher,
                                         const std::optional<std::filesystem::path>& icone) {
   if (!ha_hospedeiro_de_bandeja()) return nullptr;
   std::unique_ptr<Bandeja> b(new Bandeja());

@@ -12,7 +12,8 @@ constexpr int kLote = 64;
 }  // namespace
 
 FilaPrincipal::FilaPrincipal(GMainContext* contexto)
-    : contexto_(contexto ? g_main_context_ref(contexto) : g_main_context_ref(g_main_context_default())) {}
+    : contexto_(contexto ? g_main_context_ref(contexto)
+                         : g_main_context_ref(g_main_context_default())) {}
 
 FilaPrincipal::~FilaPrincipal() {
   fechar();

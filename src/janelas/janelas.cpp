@@ -159,7 +159,8 @@ bool Janelas::arrastar(std::string_view rotulo) {
 gboolean Janelas::ao_pedir_fechar(GtkWidget* janela, GdkEvent*, gpointer entrada) {
   auto* e = static_cast<Entrada*>(entrada);
   Janelas* dono = e->dono;
-  const auto decisao = janelas::ao_pedir_fechar(dono->modo_, e->rotulo, dono->bandeja_ativa_.load());
+  const auto decisao =
+      janelas::ao_pedir_fechar(dono->modo_, e->rotulo, dono->bandeja_ativa_.load());
   if (decisao == AoFechar::Fechar) return FALSE;
   gtk_widget_hide(janela);
   return TRUE;
@@ -175,10 +176,9 @@ void Janelas::ao_destruir(GtkWidget*, gpointer entrada) {
 bool Janelas::definir_icone_padrao(std::string_view png) {
   GdkPixbufLoader* leitor = gdk_pixbuf_loader_new_with_type("png", nullptr);
   if (leitor == nullptr) return false;
-  const bool lido =
-      gdk_pixbuf_loader_write(leitor, reinterpret_cast<const guchar*>(png.data()), png.size(),
-                              nullptr) &&
-      gdk_pixbuf_loader_close(leitor, nullptr);
+  const bool lido = gdk_pixbuf_loader_write(leitor, reinterpret_cast<const guchar*>(png.data()),
+                                            png.size(), nullptr) &&
+                    gdk_pixbuf_loader_close(leitor, nullptr);
   GdkPixbuf* imagem = lido ? gdk_pixbuf_loader_get_pixbuf(leitor) : nullptr;
   if (imagem != nullptr) gtk_window_set_default_icon(imagem);
   if (!lido) gdk_pixbuf_loader_close(leitor, nullptr);

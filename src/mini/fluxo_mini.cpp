@@ -16,10 +16,10 @@ void FluxoMini::iniciar(std::shared_ptr<servico::Fachada> fachada, std::string i
     estado_.estagio = 0;
     sem_janela_ = false;
   }
-  if (!portas_.janela_existe()) portas_.pedir_janela([this](bool criada) { janela_pronta(criada); });
-  portas_.iniciar_thread([this, fachada = std::move(fachada), id = std::move(id)] {
-    executar(fachada, id);
-  });
+  if (!portas_.janela_existe())
+    portas_.pedir_janela([this](bool criada) { janela_pronta(criada); });
+  portas_.iniciar_thread(
+      [this, fachada = std::move(fachada), id = std::move(id)] { executar(fachada, id); });
 }
 
 void FluxoMini::janela_pronta(bool criada) {

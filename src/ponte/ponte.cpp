@@ -71,8 +71,7 @@ WebKitWebContext* Ponte::contexto_para(const std::optional<std::filesystem::path
     contexto = webkit_web_context_new();
   }
   const std::string esquema(kEsquema);
-  webkit_web_context_register_uri_scheme(contexto, esquema.c_str(), &Ponte::servir, this,
-                                         nullptr);
+  webkit_web_context_register_uri_scheme(contexto, esquema.c_str(), &Ponte::servir, this, nullptr);
   WebKitSecurityManager* seguranca = webkit_web_context_get_security_manager(contexto);
   webkit_security_manager_register_uri_scheme_as_secure(seguranca, esquema.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(seguranca, esquema.c_str());
@@ -95,8 +94,7 @@ void Ponte::servir(WebKitURISchemeRequest* pedido, gpointer eu) {
   const gsize tamanho = bytes->size();
   GBytes* dados = g_bytes_new(bytes->data(), tamanho);
   GInputStream* fluxo = g_memory_input_stream_new_from_bytes(dados);
-  WebKitURISchemeResponse* r =
-      webkit_uri_scheme_response_new(fluxo, static_cast<gint64>(tamanho));
+  WebKitURISchemeResponse* r = webkit_uri_scheme_response_new(fluxo, static_cast<gint64>(tamanho));
   webkit_uri_scheme_response_set_status(r, 200, "OK");
   const std::string tipo(tipo_de_conteudo(*chave));
   webkit_uri_scheme_response_set_content_type(r, tipo.c_str());
@@ -116,20 +114,20 @@ WebKitWebView* Ponte::criar_web_view(const std::string& rotulo,
   WebKitUserContentManager* gestor = webkit_user_content_manager_new();
   const std::string canal(kCanal);
   webkit_user_content_manager_register_script_message_handler_with_reply(gestor, canal.c_str(),
-                                                                          nullptr);
+                                                                         nullptr);
   const std::string codigo(script_injetado());
-  WebKitUserScript* script = webkit_user_script_new(
-      codigo.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* script =
+      webkit_user_script_new(codigo.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(gestor, script);
   webkit_user_script_unref(script);
 
   WebKitSettings* ajustes = webkit_settings_new_with_settings(
       "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically", FALSE,
       "enable-back-forward-navigation-gestures", FALSE, nullptr);
-  auto* vista = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexto,
-                                             "user-content-manager", gestor, "settings", ajustes,
-                                             nullptr));
+  auto* vista =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexto,
+                                   "user-content-manager", gestor, "settings", ajustes, nullptr));
   g_object_unref(ajustes);
 
   auto info = std::make_unique<Vista>(Vista{this, vista, gestor, rotulo, {}});
@@ -139,9 +137,9 @@ WebKitWebView* Ponte::criar_web_view(const std::string& rotulo,
   g_signal_connect(vista, "load-changed", G_CALLBACK(&Ponte::ao_carregar), info.get());
   g_signal_connect(vista, "destroy", G_CALLBACK(&Ponte::ao_destruir), info.get());
   // No "Back", "Reload" or "Inspect" menu over our pages.
-  g_signal_connect(vista, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*,
-                                                        GdkEvent*, WebKitHitTestResult*,
-                                                        gpointer) -> gboolean { return TRUE; }),
+  g_signal_connect(vista, "context-menu",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
+                                  WebKitHitTestResult*, gpointer) -> gboolean { return TRUE; }),
                    nullptr);
   vistas_.emplace(vista, std::move(info));
   g_object_unref(gestor);
@@ -256,13 +254,11 @@ ResultadoDe<void, EventoRecusado> Ponte::emitir(std::string_view nome,
 void Ponte::entregar(const std::string& nome, const std::string& mensagem) {
   const std::string script =
       "window.__LIRNO_ENTREGAR__(" +
-      nlohmann::json(mensagem).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
-      ")";
+      nlohmann::json(mensagem).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ")";
   for (auto& [vista, info] : vistas_) {
     if (!info->eventos.contains(nome)) continue;
-    webkit_web_view_evaluate_javascript(vista, script.c_str(),
-                                        static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(vista, script.c_str(), static_cast<gssize>(script.size()),
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
   }
 }
 

@@ -37,9 +37,9 @@ std::string_view tipo_de_conteudo(std::string_view chave) {
     std::string_view ext, tipo;
   };
   static constexpr Par kTipos[] = {
-      {".html", "text/html"},  {".js", "text/javascript"}, {".css", "text/css"},
-      {".svg", "image/svg+xml"}, {".png", "image/png"},    {".woff2", "font/woff2"},
-      {".txt", "text/plain"},  {".sha256", "text/plain"},
+      {".html", "text/html"},    {".js", "text/javascript"}, {".css", "text/css"},
+      {".svg", "image/svg+xml"}, {".png", "image/png"},      {".woff2", "font/woff2"},
+      {".txt", "text/plain"},    {".sha256", "text/plain"},
   };
   for (const auto& p : kTipos)
     if (termina_com(chave, p.ext)) return p.tipo;
@@ -115,7 +115,7 @@ bool nome_de_evento_valido(std::string_view nome) {
 }
 
 ResultadoDe<std::string, EventoRecusado> mensagem_de_evento(std::string_view nome,
-                                                         std::string_view payload_json) {
+                                                            std::string_view payload_json) {
   if (!nome_de_evento_valido(nome)) return EventoRecusado{"invalid event name"};
   auto payload = nlohmann::json::parse(payload_json, nullptr, false);
   if (payload.is_discarded()) return EventoRecusado{"invalid event payload"};

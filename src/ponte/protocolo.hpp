@@ -32,8 +32,7 @@ std::optional<std::string> chave_do_endereco(std::string_view uri);
 std::string_view tipo_de_conteudo(std::string_view chave);
 bool e_pagina(std::string_view chave);
 // The application's policy, with the page's script hashes added to "script-src".
-std::string politica_da_pagina(std::string_view politica,
-                               std::span<const std::string_view> hashes);
+std::string politica_da_pagina(std::string_view politica, std::span<const std::string_view> hashes);
 
 // One call of a page: the command's name and its JSON arguments.
 struct Chamada {
@@ -86,6 +85,6 @@ struct EventoRecusado {
 // {"event": name, "payload": payload}: what a listening page receives, as one JSON text.
 // Refused when the name is not valid or the payload is no JSON text.
 ResultadoDe<std::string, EventoRecusado> mensagem_de_evento(std::string_view nome,
-                                                         std::string_view payload_json);
+                                                            std::string_view payload_json);
 
 }  // namespace lirno::ponte

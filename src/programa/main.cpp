@@ -5,5 +5,5 @@
 
 int main(int argc, char** argv) {
   return lirno::programa::principal(argc, argv, lirno::textos_embutidos(),
-                                   lirno::aplicativo::executar_launcher);
+                                    lirno::aplicativo::executar_launcher);
 }

@@ -65,23 +65,45 @@ TEST(ConfigurarApp, CadaPartidaSuasJanelasETarefas) {
   };
   const std::string principal = "janela:principal /index.html Lirno Launcher 1100x608";
   const Caso casos[] = {
-      {"normal", {std::nullopt, std::nullopt, false, Modo::Normal}, true,
-       {principal, "bandeja", "periodica", "parar-outros", "reregistrar"}, true},
-      {"normal sem bandeja", {std::nullopt, std::nullopt, false, Modo::Normal}, false,
-       {principal, "bandeja", "parar-outros", "reregistrar"}, false},
-      {"oculta com bandeja", {std::nullopt, std::nullopt, true, Modo::Normal}, true,
-       {principal + " oculta", "bandeja", "periodica", "parar-outros", "reregistrar"}, true},
-      {"oculta sem bandeja mostra a janela", {std::nullopt, std::nullopt, true, Modo::Normal}, false,
-       {principal + " oculta", "bandeja", "mostrar", "parar-outros", "reregistrar"}, false},
-      {"pos-atualizacao: so a confirmacao", {std::nullopt, pos, false, Modo::Normal}, true,
-       {principal, "bandeja", "periodica", "pos:1.2.0:00112233445566778899aabbccddeeff"}, true},
-      {"mini: nada mais", {"lntarso", std::nullopt, true, Modo::Normal}, true,
-       {"janela:mini /mini.html Lirno Launcher 420x220", "mini:lntarso"}, false},
-      {"instalar", {std::nullopt, std::nullopt, true, Modo::Instalar}, true,
+      {"normal",
+       {std::nullopt, std::nullopt, false, Modo::Normal},
+       true,
+       {principal, "bandeja", "periodica", "parar-outros", "reregistrar"},
+       true},
+      {"normal sem bandeja",
+       {std::nullopt, std::nullopt, false, Modo::Normal},
+       false,
+       {principal, "bandeja", "parar-outros", "reregistrar"},
+       false},
+      {"oculta com bandeja",
+       {std::nullopt, std::nullopt, true, Modo::Normal},
+       true,
+       {principal + " oculta", "bandeja", "periodica", "parar-outros", "reregistrar"},
+       true},
+      {"oculta sem bandeja mostra a janela",
+       {std::nullopt, std::nullopt, true, Modo::Normal},
+       false,
+       {principal + " oculta", "bandeja", "mostrar", "parar-outros", "reregistrar"},
+       false},
+      {"pos-atualizacao: so a confirmacao",
+       {std::nullopt, pos, false, Modo::Normal},
+       true,
+       {principal, "bandeja", "periodica", "pos:1.2.0:00112233445566778899aabbccddeeff"},
+       true},
+      {"mini: nada mais",
+       {"lntarso", std::nullopt, true, Modo::Normal},
+       true,
+       {"janela:mini /mini.html Lirno Launcher 420x220", "mini:lntarso"},
+       false},
+      {"instalar",
+       {std::nullopt, std::nullopt, true, Modo::Instalar},
+       true,
        {"janela:principal /instalador.html Instalação 760x560 "
         "dados=/run/user/1000/Lirno-Launcher-Setup-WebView"},
        false},
-      {"desinstalar", {std::nullopt, pos, false, Modo::Desinstalar}, true,
+      {"desinstalar",
+       {std::nullopt, pos, false, Modo::Desinstalar},
+       true,
        {"janela:principal /instalador.html Desinstalação 760x560 "
         "dados=/run/user/1000/Lirno-Launcher-Setup-WebView"},
        false},
@@ -136,9 +158,11 @@ TEST(SegundaInstancia, PedidosEJanela) {
   const Caso casos[] = {
       {"sem argumentos traz a janela", {"/x/lnlauncher-app.exe"}, {"mostrar"}},
       {"lista vazia", {}, {"mostrar"}},
-      {"link atualizar", {"/x/lnlauncher-app.exe", "lirno-launcher://atualizar?app=lntarso"},
+      {"link atualizar",
+       {"/x/lnlauncher-app.exe", "lirno-launcher://atualizar?app=lntarso"},
        {R"(entrada:{"acao":"atualizar","id":"lntarso"})", "mostrar"}},
-      {"abrir sem erro", {"/x/lnlauncher-app.exe", "--abrir", "lntarso"},
+      {"abrir sem erro",
+       {"/x/lnlauncher-app.exe", "--abrir", "lntarso"},
        {R"(entrada:{"acao":"abrir","id":"lntarso"})", "mostrar"}},
       {"atualizar-app", {"/x/lnlauncher-app.exe", "--atualizar-app", "lntarso"}, {"mini:lntarso"}},
       {"atualizar-app com pid",
@@ -247,8 +271,9 @@ TEST(TarefasDePartida, PosAtualizacao) {
   const std::string token = "00112233445566778899aabbccddeeff";
   auto fachada_que = [&](std::optional<bool> resposta) {
     auto f = std::make_shared<teste::FachadaProgramavel>();
-    f->f_confirmar_troca = [resposta, token](const std::string& v, const std::string& t,
-                                             const std::string& atual) -> servico::ResultadoComando<bool> {
+    f->f_confirmar_troca = [resposta, token](
+                               const std::string& v, const std::string& t,
+                               const std::string& atual) -> servico::ResultadoComando<bool> {
       EXPECT_EQ(v, "1.2.0");
       EXPECT_EQ(t, token);
       EXPECT_EQ(atual, "1.0.0");  // its own running version, never the announced one

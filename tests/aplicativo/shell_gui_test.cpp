@@ -71,7 +71,8 @@ TEST(ProgramaReal, SegundaPartidaEntregaAPrimariaESai) {
 // the later launches that hand their requests over to it, however soon they come.
 TEST(ProgramaReal, PrimariaContinuaERecebeOsPedidos) {
   const fs::path exe = instalar_programa();
-  const fs::path socket = AmbienteGrafico::instancia->runtime() / plataforma::kArquivoSocketInstancia;
+  const fs::path socket =
+      AmbienteGrafico::instancia->runtime() / plataforma::kArquivoSocketInstancia;
   fs::remove(socket);  // an earlier test's, in this same run
   teste::ProcessoAuxiliar primaria;
   ASSERT_TRUE(primaria.iniciar({exe.string()}));
@@ -160,10 +161,12 @@ TEST(ProgramaReal, FecharEscondeComBandejaESaiSemEla) {
     teste::ProcessoAuxiliar launcher;
     ASSERT_TRUE(launcher.iniciar({exe.string()}));
     Window w = 0;
-    ASSERT_TRUE(teste::ate_que([&] {
-      w = janela_do_processo(x, launcher.pid(), "Lirno Launcher");
-      return w != 0 && mapeada(x, w);
-    }, std::chrono::seconds(30)));
+    ASSERT_TRUE(teste::ate_que(
+        [&] {
+          w = janela_do_processo(x, launcher.pid(), "Lirno Launcher");
+          return w != 0 && mapeada(x, w);
+        },
+        std::chrono::seconds(30)));
     if (com_bandeja) {
       // The launcher's tray item registered with the host.
       std::string linha;
@@ -183,9 +186,8 @@ TEST(ProgramaReal, FecharEscondeComBandejaESaiSemEla) {
       EXPECT_TRUE(teste::ate_que([&] { return mapeada(x, w); }));
       teste::capturar_tela("shell_programa_de_volta");
     } else {
-      ASSERT_TRUE(teste::ate_que([&] {
-        return ::waitpid(launcher.pid(), &status, WNOHANG) == launcher.pid();
-      }));
+      ASSERT_TRUE(teste::ate_que(
+          [&] { return ::waitpid(launcher.pid(), &status, WNOHANG) == launcher.pid(); }));
       EXPECT_TRUE(WIFEXITED(status));
       EXPECT_EQ(WEXITSTATUS(status), 0);
       launcher.esquecer();

@@ -60,8 +60,7 @@ class FachadaProgramavel final : public servico::Fachada {
   R<Visao> remover_todos() override { return nao("remover_todos"); }
   R<Visao> abrir_instalador(const std::string&) override { return nao("abrir_instalador"); }
   R<Visao> atualizar_todos() override { return nao("atualizar_todos"); }
-  R<std::pair<std::string, std::string>> ver_link(const std::string&,
-                                                  const std::string&) override {
+  R<std::pair<std::string, std::string>> ver_link(const std::string&, const std::string&) override {
     return nao("ver_link");
   }
   R<void> abrir_link(const std::string&, const std::string&) override { return nao("abrir_link"); }

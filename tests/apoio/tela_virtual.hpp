@@ -110,8 +110,8 @@ class TelaVirtual {
   // A session bus of its own at `pasta`/bus; its address, empty when it did not start.
   std::string iniciar_barramento(const std::filesystem::path& pasta) {
     const std::string endereco = "unix:path=" + (pasta / "bus").string();
-    if (!barramento_.iniciar({"dbus-daemon", "--session", "--nofork", "--nopidfile",
-                              "--address=" + endereco}))
+    if (!barramento_.iniciar(
+            {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + endereco}))
       return {};
     const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!std::filesystem::exists(pasta / "bus")) {

@@ -36,18 +36,32 @@ TEST(MenuDaBandeja, ItensPelaVisao) {
   };
   const Caso casos[] = {
       {"sem apps", {}, std::nullopt, {kAbrir, kSep, kVerif, kSairItem}},
-      {"com launcher novo", {}, "1.2.0",
-       {kAbrir, kSep, {"launcher-novo", "Launcher 1.2.0 disponível: abrir para atualizar"}, kSep,
-        kVerif, kSairItem}},
+      {"com launcher novo",
+       {},
+       "1.2.0",
+       {kAbrir,
+        kSep,
+        {"launcher-novo", "Launcher 1.2.0 disponível: abrir para atualizar"},
+        kSep,
+        kVerif,
+        kSairItem}},
       {"apps na ordem da visao, so os que abrem e de id valido",
        {linha("lntarso", "LN Tarso", true), linha("lnquadro", "LN Quadro", false),
         linha("Maiuscula", "Inválido", true), linha("lnselo", "LN_Selo", true),
         linha("x", "curto demais", true)},
        "2.0.0",
-       {kAbrir, kSep, {"app:lntarso", "Abrir LN Tarso"}, {"app:lnselo", "Abrir LN_Selo"}, kSep,
-        {"launcher-novo", "Launcher 2.0.0 disponível: abrir para atualizar"}, kSep, kVerif,
+       {kAbrir,
+        kSep,
+        {"app:lntarso", "Abrir LN Tarso"},
+        {"app:lnselo", "Abrir LN_Selo"},
+        kSep,
+        {"launcher-novo", "Launcher 2.0.0 disponível: abrir para atualizar"},
+        kSep,
+        kVerif,
         kSairItem}},
-      {"nenhum abre", {linha("lntarso", "LN Tarso", false)}, std::nullopt,
+      {"nenhum abre",
+       {linha("lntarso", "LN Tarso", false)},
+       std::nullopt,
        {kAbrir, kSep, kVerif, kSairItem}},
   };
   for (const auto& c : casos) EXPECT_EQ(itens_do_menu(c.linhas, c.novo), c.esperado) << c.nome;
@@ -68,8 +82,8 @@ TEST(MenuDaBandeja, VisoesDoServico) {
     v.launcher_novo = "9.9.9";
     return v;
   };
-  EXPECT_EQ(montar_itens_menu(f), (Itens{kAbrir, kSep, {"app:lntarso", "Abrir LN Tarso"}, kSep,
-                                         kVerif, kSairItem}));
+  EXPECT_EQ(montar_itens_menu(f),
+            (Itens{kAbrir, kSep, {"app:lntarso", "Abrir LN Tarso"}, kSep, kVerif, kSairItem}));
 }
 
 TEST(MenuDaBandeja, Despacho) {
@@ -109,7 +123,9 @@ struct Registro {
   PortasDaVerificacao portas() {
     PortasDaVerificacao p;
     p.definir_dica = [this](std::string d) { passos.push_back("dica:" + d); };
-    p.notificar = [this](std::string t, std::string c) { passos.push_back("notificar:" + t + "|" + c); };
+    p.notificar = [this](std::string t, std::string c) {
+      passos.push_back("notificar:" + t + "|" + c);
+    };
     p.mostrar_principal = [this] { passos.push_back("mostrar"); };
     p.refazer_menu = [this] { passos.push_back("menu"); };
     p.emitir = [this](std::string_view e) { passos.push_back("evento:" + std::string(e)); };
@@ -129,20 +145,34 @@ TEST(VerificacaoDaBandeja, PassosPorResposta) {
   const std::string aviso =
       "notificar:Lirno Launcher|Nova versão do launcher: 1.2.0. Abra o launcher para atualizar.";
   const Caso casos[] = {
-      {"nada novo, periodica", V{}, false,
+      {"nada novo, periodica",
+       V{},
+       false,
        {"dica:Lirno Launcher", "menu", "evento:catalogo-verificado"}},
-      {"nada novo, manual", V{}, true,
+      {"nada novo, manual",
+       V{},
+       true,
        {"dica:Lirno Launcher", "menu", "evento:catalogo-verificado", "evento:verificado"}},
-      {"novo a anunciar, periodica", V{"1.2.0", false, true, false}, false,
+      {"novo a anunciar, periodica",
+       V{"1.2.0", false, true, false},
+       false,
        {dica_nova, aviso, "menu", "evento:catalogo-verificado"}},
-      {"novo ja anunciado, periodica", V{"1.2.0", false, false, false}, false,
+      {"novo ja anunciado, periodica",
+       V{"1.2.0", false, false, false},
+       false,
        {dica_nova, "menu", "evento:catalogo-verificado"}},
-      {"novo ja anunciado, manual traz a janela", V{"1.2.0", false, false, false}, true,
+      {"novo ja anunciado, manual traz a janela",
+       V{"1.2.0", false, false, false},
+       true,
        {dica_nova, "mostrar", "menu", "evento:catalogo-verificado", "evento:verificado"}},
-      {"avisar sem versao nao notifica", V{std::nullopt, false, true, false}, false,
+      {"avisar sem versao nao notifica",
+       V{std::nullopt, false, true, false},
+       false,
        {"dica:Lirno Launcher", "menu", "evento:catalogo-verificado"}},
       {"falha, periodica", std::nullopt, false, {"menu", "evento:catalogo-verificado"}},
-      {"falha, manual", std::nullopt, true,
+      {"falha, manual",
+       std::nullopt,
+       true,
        {"menu", "evento:catalogo-verificado", "evento:verificado"}},
   };
   for (const auto& c : casos) {
@@ -168,9 +198,9 @@ TEST(VerificacaoDaBandeja, RitmoPeriodico) {
   });
   using std::chrono::milliseconds;
   // 30 s before the first check, then 6 hours after each.
-  EXPECT_EQ(pausas, (std::vector<milliseconds>{milliseconds(30'000), milliseconds(21'600'000),
-                                               milliseconds(21'600'000),
-                                               milliseconds(21'600'000)}));
+  EXPECT_EQ(pausas,
+            (std::vector<milliseconds>{milliseconds(30'000), milliseconds(21'600'000),
+                                       milliseconds(21'600'000), milliseconds(21'600'000)}));
   EXPECT_EQ(checagens_antes_da_pausa, (std::vector<int>{0, 1, 2, 3}));
   // Never a manual check: no "verificado".
   EXPECT_EQ(std::count(r.passos.begin(), r.passos.end(), "evento:verificado"), 0);

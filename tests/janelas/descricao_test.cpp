@@ -50,8 +50,8 @@ TEST(TabelaDeJanelas, RotulosPaginasTitulosEAjustes) {
   EXPECT_TRUE(mini.sempre_acima && mini.foco_ao_abrir && mini.visivel);
   EXPECT_FALSE(mini.pasta_de_dados);
 
-  for (auto [modo, titulo] : {std::pair{Modo::Instalar, "Instalação"},
-                              std::pair{Modo::Desinstalar, "Desinstalação"}}) {
+  for (auto [modo, titulo] :
+       {std::pair{Modo::Instalar, "Instalação"}, std::pair{Modo::Desinstalar, "Desinstalação"}}) {
     const auto d = janela_instalador(modo, "/run/user/7");
     EXPECT_EQ(d.rotulo, "principal");
     EXPECT_EQ(d.pagina, "/instalador.html");

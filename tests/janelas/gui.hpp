@@ -89,8 +89,8 @@ inline std::string js(WebKitWebView* vista, const std::string& corpo) {
       +[](GObject* origem, GAsyncResult* r, gpointer dados) {
         auto* e = static_cast<Estado*>(dados);
         GError* erro = nullptr;
-        JSCValue* v = webkit_web_view_call_async_javascript_function_finish(
-            WEBKIT_WEB_VIEW(origem), r, &erro);
+        JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(origem),
+                                                                            r, &erro);
         if (v == nullptr) {
           e->resultado = std::string("!") + (erro ? erro->message : "?");
           if (erro) g_error_free(erro);

@@ -110,22 +110,26 @@ TEST_F(JanelasGui, PaginaServidaDaTabelaComAPolitica) {
   // The interface cannot be replaced by a page script.
   EXPECT_EQ(js(v, "window.__LIRNO__ = 1; return typeof window.__LIRNO__"), "\"object\"");
   // The policy travels as a response header: an inline script never runs.
-  EXPECT_EQ(js(v, "const s = document.createElement('script');"
-                  "s.textContent = 'window.__inline = 1';"
-                  "document.head.appendChild(s);"
-                  "return window.__inline === undefined"),
+  EXPECT_EQ(js(v,
+               "const s = document.createElement('script');"
+               "s.textContent = 'window.__inline = 1';"
+               "document.head.appendChild(s);"
+               "return window.__inline === undefined"),
             "true");
   // Nor may the page fetch anything, even from its own origin.
-  EXPECT_EQ(js(v, "try { await fetch('lirno://localhost/vendor/lirno-ui/VERSAO'); return 'lido'; }"
-                  " catch (e) { return 'recusado'; }"),
+  EXPECT_EQ(js(v,
+               "try { await fetch('lirno://localhost/vendor/lirno-ui/VERSAO'); return 'lido'; }"
+               " catch (e) { return 'recusado'; }"),
             "\"recusado\"");
   // The pages keep their choices in local storage.
-  EXPECT_EQ(js(v, "localStorage.setItem('ln.tema', 'escuro'); return localStorage.getItem('ln.tema')"),
-            "\"escuro\"");
+  EXPECT_EQ(
+      js(v, "localStorage.setItem('ln.tema', 'escuro'); return localStorage.getItem('ln.tema')"),
+      "\"escuro\"");
   // A key that is not in the table is a missing resource.
-  EXPECT_EQ(js(v, "const img = new Image(); img.src = '/nao-existe.png';"
-                  "return await new Promise(r => { img.onload = () => r('carregou');"
-                  " img.onerror = () => r('faltou'); })"),
+  EXPECT_EQ(js(v,
+               "const img = new Image(); img.src = '/nao-existe.png';"
+               "return await new Promise(r => { img.onload = () => r('carregou');"
+               " img.onerror = () => r('faltou'); })"),
             "\"faltou\"");
   GtkAllocation a;
   gtk_widget_get_allocation(GTK_WIDGET(janelas_.janela("principal")), &a);
@@ -139,8 +143,9 @@ TEST_F(JanelasGui, ChamadasConferidasPeloRotuloDaJanela) {
   WebKitWebView* principal = abrir(janela_principal(tamanho_principal(std::nullopt), false));
   // The answer as the page received it, key order included.
   auto chamar = [](WebKitWebView* v, const std::string& expr) {
-    const std::string r = js(v, "let x; try { x = {ok: await " + expr + "}; }"
-                                " catch (e) { x = {erro: e}; } return JSON.stringify(x)");
+    const std::string r = js(v, "let x; try { x = {ok: await " + expr +
+                                    "}; }"
+                                    " catch (e) { x = {erro: e}; } return JSON.stringify(x)");
     auto texto = nlohmann::json::parse(r, nullptr, false);
     return texto.is_string() ? texto.get<std::string>() : r;
   };
@@ -184,10 +189,11 @@ TEST_F(JanelasGui, ChamadasConferidasPeloRotuloDaJanela) {
 
 TEST_F(JanelasGui, EventosChegamAosOuvintesEmOrdem) {
   WebKitWebView* v = abrir(janela_principal(tamanho_principal(std::nullopt), false));
-  EXPECT_EQ(js(v, "window.__recebidos = [];"
-                  "for (const n of ['entrada', 'catalogo-verificado', 'verificado'])"
-                  "  await __LIRNO__.event.listen(n, (e) => __recebidos.push([e.event, e.payload]));"
-                  "return true"),
+  EXPECT_EQ(js(v,
+               "window.__recebidos = [];"
+               "for (const n of ['entrada', 'catalogo-verificado', 'verificado'])"
+               "  await __LIRNO__.event.listen(n, (e) => __recebidos.push([e.event, e.payload]));"
+               "return true"),
             "true");
   // Sent from another thread, as the check thread does.
   std::thread([this] {
@@ -202,12 +208,19 @@ TEST_F(JanelasGui, EventosChegamAosOuvintesEmOrdem) {
   EXPECT_EQ(js(v, "return __recebidos"),
             R"([["entrada",{"acao":"atualizar","id":"lntarso"}],["catalogo-verificado",null],)"
             R"(["verificado",null]])");
-  // A page that loads anew starts without listeners.
+  // A page that loads anew starts without listeners: after a reload only what it listens
+  // to again arrives (events keep their order, so "verificado" comes after "entrada").
   webkit_web_view_reload(v);
   ASSERT_TRUE(esperar_pagina(v));
-  EXPECT_EQ(js(v, "window.__recebidos = []; return true"), "true");
+  EXPECT_EQ(js(v,
+               "window.__recebidos = [];"
+               "await __LIRNO__.event.listen('verificado', (e) => __recebidos.push(e.event));"
+               "return true"),
+            "true");
   EXPECT_TRUE(ponte_.emitir("entrada", R"({"acao":"abrir","id":"lntarso"})"));
-  EXPECT_EQ(js(v, "await new Promise(r => setTimeout(r, 50)); return __recebidos.length"), "0");
+  EXPECT_TRUE(ponte_.emitir("verificado", "null"));
+  ASSERT_TRUE(girar_ate([&] { return js(v, "return __recebidos.length") == "1"; }));
+  EXPECT_EQ(js(v, "return __recebidos"), R"(["verificado"])");
 }
 
 TEST_F(JanelasGui, NavegacaoForaDoAppRecusada) {
@@ -222,8 +235,9 @@ TEST_F(JanelasGui, NavegacaoForaDoAppRecusada) {
   ASSERT_TRUE(girar_ate([&] { return recusas.size() == 2; }));
   EXPECT_EQ(recusas.back(), "https://exemplo.invalid/a");
   EXPECT_EQ(js(v, "return window.open('lirno://localhost/mini.html') === null"), "true");
-  EXPECT_EQ(js(v, "const a = document.createElement('a'); a.href = 'https://exemplo.invalid/b';"
-                  "document.body.appendChild(a); a.click(); return true"),
+  EXPECT_EQ(js(v,
+               "const a = document.createElement('a'); a.href = 'https://exemplo.invalid/b';"
+               "document.body.appendChild(a); a.click(); return true"),
             "true");
   ASSERT_TRUE(girar_ate([&] { return recusas.size() >= 3; }));
   EXPECT_EQ(recusas.back(), "https://exemplo.invalid/b");
@@ -242,9 +256,10 @@ TEST_F(JanelasGui, ChamadaDeEnderecoForaDoAppRecusada) {
   g_object_ref_sink(v);
   webkit_web_view_load_html(v, "<p>alheio</p>", "about:blank");
   ASSERT_TRUE(girar_ate([&] { return !webkit_web_view_is_loading(v); }));
-  EXPECT_EQ(js(v, "try { return await window.webkit.messageHandlers.lirno.postMessage("
-                  "JSON.stringify({cmd: 'visao', args: {atualizar: false}})); }"
-                  " catch (e) { return 'sem canal: ' + e; }"),
+  EXPECT_EQ(js(v,
+               "try { return await window.webkit.messageHandlers.lirno.postMessage("
+               "JSON.stringify({cmd: 'visao', args: {atualizar: false}})); }"
+               " catch (e) { return 'sem canal: ' + e; }"),
             R"("{\"texto\":\"Command visao not allowed by ACL\"}")");
   EXPECT_TRUE(despachante_.copia().empty());
   gtk_widget_destroy(GTK_WIDGET(v));
@@ -373,9 +388,9 @@ TEST(JanelasGuiBandeja, ComHospedeiroMenuExportadoEEscolhas) {
   selo.nome = "LN_Selo";
   selo.pode_abrir = true;
   std::vector<std::string> escolhidos;
-  auto b = bandeja::Bandeja::criar(bandeja::itens_do_menu({selo}, "1.2.0"),
-                                   [&](const std::string& id) { escolhidos.push_back(id); },
-                                   std::nullopt);
+  auto b = bandeja::Bandeja::criar(
+      bandeja::itens_do_menu({selo}, "1.2.0"),
+      [&](const std::string& id) { escolhidos.push_back(id); }, std::nullopt);
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->dica(), "Lirno Launcher");
   std::string linha;
@@ -427,8 +442,8 @@ TEST(JanelasGuiBandeja, ComHospedeiroMenuExportadoEEscolhas) {
     for (const auto& [t, id] : menu_exportado(c, remetente, menu)) depois.push_back(t);
     return depois.size() == 4;
   }));
-  EXPECT_EQ(depois, (std::vector<std::string>{"Abrir o launcher", "-", "Verificar atualização",
-                                              "Sair"}));
+  EXPECT_EQ(depois,
+            (std::vector<std::string>{"Abrir o launcher", "-", "Verificar atualização", "Sair"}));
   g_object_unref(c);
   ::close(cano[0]);
 }

@@ -85,8 +85,8 @@ TEST(FluxoMini, AtualizadoFechaSozinhoESaiQuandoIniciouNaPartida) {
   EXPECT_EQ(c.fluxo.estado(), (EstadoMini{"lntarso", 0, std::nullopt}));
   c.rodar_worker();
   EXPECT_EQ(c.fluxo.estado(), (EstadoMini{"LN Tarso", 2, FimMini{FimMini::Atualizado{}}}));
-  EXPECT_EQ(c.passos, (std::vector<std::string>{"servico:120000", "dormir:1200", "fechar-janela",
-                                                "sair:0"}));
+  EXPECT_EQ(c.passos,
+            (std::vector<std::string>{"servico:120000", "dormir:1200", "fechar-janela", "sair:0"}));
   EXPECT_FALSE(c.fluxo.ocupado());
 }
 

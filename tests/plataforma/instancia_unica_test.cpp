@@ -29,7 +29,8 @@ TEST(InstanciaUnica, Enquadramento) {
   EXPECT_EQ(static_cast<unsigned char>((*bytes)[0]) | static_cast<unsigned char>((*bytes)[1]) << 8,
             static_cast<int>(corpo.size()));
   EXPECT_EQ(decodificar_corpo(corpo), m);
-  EXPECT_EQ(decodificar_corpo(codificar_mensagem({"", {}})->substr(4)), (MensagemDeInstancia{"", {}}));
+  EXPECT_EQ(decodificar_corpo(codificar_mensagem({"", {}})->substr(4)),
+            (MensagemDeInstancia{"", {}}));
 
   // Malformed bodies: truncated, trailing bytes, a length past the end, no texts at all.
   EXPECT_FALSE(decodificar_corpo(corpo.substr(0, corpo.size() - 1)));
@@ -65,7 +66,8 @@ TEST(InstanciaUnica, SegundaEntregaAPrimaria) {
   ASSERT_TRUE(segunda);
   EXPECT_EQ(*segunda, nullptr);
 
-  const MensagemDeInstancia m{"/trabalho", {"/x/lnlauncher-app.exe", "lirno-launcher://abrir?app=lntarso"}};
+  const MensagemDeInstancia m{"/trabalho",
+                              {"/x/lnlauncher-app.exe", "lirno-launcher://abrir?app=lntarso"}};
   EXPECT_EQ(entregar_a_primaria(pasta.caminho(), m), Entrega::Entregue);
   EXPECT_EQ(primaria.recebida.get(), m);
   EXPECT_EQ(fs::status(pasta / kArquivoSocketInstancia).permissions() & fs::perms::all,
@@ -105,9 +107,9 @@ void enviar_cru(const fs::path& pasta, const std::string& bytes) {
 TEST(InstanciaUnica, MensagensMalFormadasSaoDescartadas) {
   teste::PastaTemporaria pasta;
   Primaria primaria(pasta.caminho());
-  enviar_cru(pasta.caminho(), std::string("\xff\xff\xff\x7f", 4));  // over the cap, unread
+  enviar_cru(pasta.caminho(), std::string("\xff\xff\xff\x7f", 4));      // over the cap, unread
   enviar_cru(pasta.caminho(), std::string("\x04\0\0\0\x02\0\0\0", 8));  // two texts, none there
-  enviar_cru(pasta.caminho(), std::string("\x02\0", 2));  // cut short
+  enviar_cru(pasta.caminho(), std::string("\x02\0", 2));                // cut short
   const MensagemDeInstancia m{"/eu", {"/x/lnlauncher-app.exe", "--bandeja"}};
   EXPECT_EQ(entregar_a_primaria(pasta.caminho(), m), Entrega::Entregue);
   EXPECT_EQ(primaria.recebida.get(), m);
@@ -122,7 +124,10 @@ TEST(InstanciaUnica, SemPrimariaDepoisDeBreveEspera) {
   EXPECT_EQ(tempo.total(), std::chrono::milliseconds(1900));
 
   // A socket left behind by a primary that died: the next primary takes its place.
-  { auto morta = InstanciaPrimaria::tentar(pasta.caminho()); ASSERT_TRUE(morta); }
+  {
+    auto morta = InstanciaPrimaria::tentar(pasta.caminho());
+    ASSERT_TRUE(morta);
+  }
   ASSERT_TRUE(fs::exists(pasta / kArquivoSocketInstancia));
   EXPECT_EQ(entregar_a_primaria(pasta.caminho(), {"/", {"x"}}), Entrega::SemPrimaria);
   Primaria nova(pasta.caminho());

@@ -109,10 +109,11 @@ TEST_F(Processos, AnterioresParamOsPosterioresFicam) {
   depois_do_inicio(processos.at(kNew).pid());
   iniciar("Lirno [x]/lnlauncher-app.exe.depois");
   parar_na_pasta_anteriores_a(t / "Lirno [x]", "lnlauncher-app.exe", processos.at(kNew).pid());
-  EXPECT_EQ(situacao(), (std::map<std::string, bool>{{kExe, true},
-                                                     {kOld, true},
-                                                     {kNew, false},
-                                                     {"Lirno [x]/lnlauncher-app.exe.depois", false}}));
+  EXPECT_EQ(situacao(),
+            (std::map<std::string, bool>{{kExe, true},
+                                         {kOld, true},
+                                         {kNew, false},
+                                         {"Lirno [x]/lnlauncher-app.exe.depois", false}}));
   EXPECT_FALSE(inicio_do_processo(-1));
   EXPECT_TRUE(inicio_do_processo(pid_atual()));
 }

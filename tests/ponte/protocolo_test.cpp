@@ -94,8 +94,11 @@ TEST(ProtocoloDaPonte, RespostaUmaSoVez) {
 
   // Dropped unanswered: the call still ends, with a text.
   entregues.clear();
-  { Responder r([&](std::string e) { entregues.push_back(std::move(e)); }); }
-  EXPECT_EQ(entregues, (std::vector<std::string>{R"({"texto":"the command ended without an answer"})"}));
+  {
+    Responder r([&](std::string e) { entregues.push_back(std::move(e)); });
+  }
+  EXPECT_EQ(entregues,
+            (std::vector<std::string>{R"({"texto":"the command ended without an answer"})"}));
 
   // Many threads race to answer: exactly one wins.
   std::atomic<int> entregas{0};
@@ -115,7 +118,8 @@ TEST(ProtocoloDaPonte, MensagemDeEvento) {
   EXPECT_EQ(*m, R"({"event":"catalogo-verificado","payload":null})");
   for (const char* nome : {"", "com espaço", "a.b", "x\"y", "ç"})
     EXPECT_FALSE(mensagem_de_evento(nome, "null")) << nome;
-  for (const char* nome : {"etapa", "a/b:c_d-1"}) EXPECT_TRUE(mensagem_de_evento(nome, "1")) << nome;
+  for (const char* nome : {"etapa", "a/b:c_d-1"})
+    EXPECT_TRUE(mensagem_de_evento(nome, "1")) << nome;
   EXPECT_FALSE(mensagem_de_evento("entrada", "{"));
   EXPECT_FALSE(mensagem_de_evento("entrada", ""));
 }
