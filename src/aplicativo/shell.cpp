@@ -33,6 +33,7 @@
 #include "src/bandeja/menu.hpp"
 #include "src/bandeja/verificacao.hpp"
 #include "src/janelas/janelas.hpp"
+#include "src/programa/desinstalacao.hpp"
 #include "src/programa/portas_reais.hpp"
 
 namespace lirno::aplicativo {
@@ -112,7 +113,12 @@ class Shell {
       });
     }
     const int codigo = laco_.executar();
-    if (falha_na_configuracao_) return codigo;
+    // Even a start whose set-up failed ends here: WebKit's own threads are running by now.
+    // An uninstaller copy whose window could not open still takes itself away.
+    if (falha_na_configuracao_ && app_.modo == programa::Modo::Desinstalar) {
+      const fs::path& exe = plataforma::caminho_do_executavel();
+      if (!exe.empty()) programa::agendar_remocao_do_desinstalador(exe);
+    }
     janelas::terminar_processo(codigo);
   }
 

@@ -47,9 +47,10 @@ using FabricaDeComandos =
 // found"), and the exit goes straight to the loop.
 CamadaDeComandos comandos_provisorios(const programa::Aplicacao& app, const PortasDoShell& portas);
 
-// Runs the application. Returns only when it could not start (exit code 101, after the
-// hand-over start's confirmation when there is no display, as before the windows
-// existed) or when this process handed its request to the running launcher (0).
+// Runs the application. Returns only when it could not start before its loop (exit code
+// 101, after the hand-over start's confirmation when there is no display) or when this
+// process handed its request to the running launcher (0); once the loop has run, the
+// process ends with _exit and the loop's code (101 when the set-up failed).
 int executar_aplicacao(programa::Aplicacao app, const FabricaDeComandos& fabrica);
 
 }  // namespace lirno::aplicativo
