@@ -18,6 +18,14 @@ void parar_executavel(const std::filesystem::path& executavel);
 // name begins with `prefixo` (literally: no character of either is a pattern).
 void parar_na_pasta(const std::filesystem::path& pasta, std::string_view prefixo, pid_t exceto);
 
+// The same, sparing every process started after `referencia` (or in the same clock tick):
+// a later launch of the launcher is one that hands its request over to `referencia`.
+void parar_na_pasta_anteriores_a(const std::filesystem::path& pasta, std::string_view prefixo,
+                                 pid_t referencia);
+
+// When the process started, in clock ticks since boot; nothing when it cannot be read.
+std::optional<unsigned long long> inicio_do_processo(pid_t pid);
+
 // The executable a process runs, as the system names it even after it was deleted or
 // renamed; nothing when it cannot be read (gone, a kernel thread, another user's).
 std::optional<std::filesystem::path> executavel_do_processo(pid_t pid);

@@ -10,7 +10,9 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -55,9 +57,10 @@ fs::path pasta_como_o_sistema_escreve(const fs::path& pasta) {
   return pasta.lexically_normal();
 }
 
-// Signals every process but this one whose executable passes `alvo`, then waits a moment
-// for them to end.
-void parar_se(const std::function<bool(const fs::path&)>& alvo, pid_t exceto) {
+// Signals every process but this one whose executable passes `alvo` (and whose pid passes
+// `elegivel`, when given), then waits a moment for them to end.
+void parar_se(const std::function<bool(const fs::path&)>& alvo, pid_t exceto,
+              const std::function<bool(pid_t)>& elegivel = {}) {
   const pid_t eu = ::getpid();
   std::vector<int> parados;
   if (DIR* d = ::opendir("/proc")) {
@@ -68,12 +71,13 @@ void parar_se(const std::function<bool(const fs::path&)>& alvo, pid_t exceto) {
       if (pid == eu || pid == exceto) continue;
       auto exe = executavel_do_processo(pid);
       if (!exe || !alvo(*exe)) continue;
+      if (elegivel && !elegivel(pid)) continue;
       const int fd = abrir_pidfd(pid);
       if (fd < 0) continue;  // ended meanwhile
       // The pidfd names one process for good; reading the path again now tells whether
       // that process is still the one that matched, and not a later one with its pid.
       auto de_novo = executavel_do_processo(pid);
-      if (de_novo && alvo(*de_novo) && sinalizar(fd, SIGKILL)) {
+      if (de_novo && alvo(*de_novo) && (!elegivel || elegivel(pid)) && sinalizar(fd, SIGKILL)) {
         parados.push_back(fd);
       } else {
         ::close(fd);
@@ -120,6 +124,39 @@ void parar_na_pasta(const fs::path& pasta, std::string_view prefixo, pid_t excet
         return exe.parent_path() == dono && exe.filename().native().starts_with(prefixo);
       },
       exceto);
+}
+
+void parar_na_pasta_anteriores_a(const fs::path& pasta, std::string_view prefixo,
+                                 pid_t referencia) {
+  const auto inicio = inicio_do_processo(referencia);
+  if (!inicio) return;
+  const fs::path dono = pasta_como_o_sistema_escreve(pasta);
+  parar_se(
+      [&](const fs::path& exe) {
+        return exe.parent_path() == dono && exe.filename().native().starts_with(prefixo);
+      },
+      referencia,
+      [&](pid_t pid) {
+        const auto i = inicio_do_processo(pid);
+        return i && *i < *inicio;
+      });
+}
+
+std::optional<unsigned long long> inicio_do_processo(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string linha;
+  if (!std::getline(f, linha)) return std::nullopt;
+  // The name (field 2) may hold spaces and parentheses: fields are counted after its end.
+  const auto fim_do_nome = linha.rfind(')');
+  if (fim_do_nome == std::string::npos) return std::nullopt;
+  std::istringstream resto(linha.substr(fim_do_nome + 1));
+  std::string campo;
+  // Field 22, starttime; the rest begins with field 3.
+  for (int i = 3; i <= 22; ++i)
+    if (!(resto >> campo)) return std::nullopt;
+  if (campo.empty() || campo.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  return std::strtoull(campo.c_str(), nullptr, 10);
 }
 
 pid_t pid_atual() { return ::getpid(); }

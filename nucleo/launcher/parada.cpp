@@ -13,4 +13,8 @@ void parar_outras_instancias(const LocaisDoLauncher& locais, std::uint32_t pid) 
   plataforma::parar_na_pasta(locais.pasta, kExecutavel, static_cast<pid_t>(pid));
 }
 
+void parar_instancias_anteriores(const LocaisDoLauncher& locais, std::uint32_t pid) {
+  plataforma::parar_na_pasta_anteriores_a(locais.pasta, kExecutavel, static_cast<pid_t>(pid));
+}
+
 }  // namespace lirno::launcher

@@ -35,6 +35,8 @@ struct Aplicacao {
   std::optional<std::string> atualizar_app;                         // "--atualizar-app"
   bool bandeja = false;                                             // "--bandeja"
   std::shared_ptr<servico::Fachada> fachada;
+  // The whole command line, program path first: what a second launch hands over.
+  linha_de_comando::Argumentos lista_completa;
 };
 
 // Exit codes of the command-line flows and of a start that could not build its windows.

@@ -106,6 +106,7 @@ int executar_partida(const lc::Argumentos& lista_completa, const PortasDaPartida
   }
   app.bandeja = lc::tem_argumento(args, lc::kBandeja);
   app.fachada = fachada;
+  app.lista_completa = lista_completa;
 
   const int saida = p.executar_aplicacao(std::move(app));
   // An uninstaller copy whose window could not open still takes itself away.

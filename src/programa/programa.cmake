@@ -12,4 +12,4 @@ lirno_modulo(lirno_programa
 
 add_executable(lnlauncher-app ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 set_target_properties(lnlauncher-app PROPERTIES OUTPUT_NAME "lnlauncher-app.exe")
-target_link_libraries(lnlauncher-app PRIVATE lirno_opcoes lirno_programa)
+target_link_libraries(lnlauncher-app PRIVATE lirno_opcoes lirno_programa lirno_aplicativo)

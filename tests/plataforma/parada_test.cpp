@@ -84,6 +84,40 @@ TEST_F(Processos, PastaParaTodosMenosOExcetuado) {
                                                      {kSub, false}}));
 }
 
+// Waits (briefly, in real time) until the clock tick after the process's start, so that a
+// process started from now on started strictly later.
+void depois_do_inicio(pid_t pid) {
+  const auto inicio = inicio_do_processo(pid);
+  ASSERT_TRUE(inicio);
+  const auto fim = std::chrono::steady_clock::now() + 2s;
+  while (std::chrono::steady_clock::now() < fim) {
+    auto r = iniciar_filho("/bin/true", {});
+    ASSERT_TRUE(r.ok());
+    const auto agora = inicio_do_processo(r->pid());
+    (void)r->aguardar();
+    if (agora && *agora > *inicio) return;
+    std::this_thread::sleep_for(1ms);
+  }
+  FAIL() << "the clock tick did not move";
+}
+
+TEST_F(Processos, AnterioresParamOsPosterioresFicam) {
+  iniciar(kExe);
+  iniciar(kOld);
+  depois_do_inicio(processos.at(kOld).pid());
+  iniciar(kNew);  // the reference: the launcher that starts
+  depois_do_inicio(processos.at(kNew).pid());
+  iniciar("Lirno [x]/lnlauncher-app.exe.depois");
+  parar_na_pasta_anteriores_a(t / "Lirno [x]", "lnlauncher-app.exe", processos.at(kNew).pid());
+  EXPECT_EQ(situacao(),
+            (std::map<std::string, bool>{{kExe, true},
+                                         {kOld, true},
+                                         {kNew, false},
+                                         {"Lirno [x]/lnlauncher-app.exe.depois", false}}));
+  EXPECT_FALSE(inicio_do_processo(-1));
+  EXPECT_TRUE(inicio_do_processo(pid_atual()));
+}
+
 TEST_F(Processos, ExecutavelSubstituidoAindaEhDaquelePath) {
   iniciar(kExe);
   // The running file is replaced (as a swap does) and then also deleted.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "src/aplicativo/lancamento.hpp"
 #include "src/programa/principal.hpp"
 #include "tests/apoio/catalogo_teste.hpp"
 
@@ -27,5 +28,5 @@ int main(int argc, char** argv) {
                     emitido = std::to_string(c.emitido_minimo);
   const lirno::TextosDeConstrucao textos{chaves,  c.url_catalogo,  hosts,  dominios,
                                          origens, chaves_launcher, emitido};
-  return lirno::programa::principal(argc, argv, textos);
+  return lirno::programa::principal(argc, argv, textos, lirno::aplicativo::executar_launcher);
 }

@@ -4,7 +4,7 @@
 # without its symbols it is a fraction of the size, and the tests copy it.
 add_executable(lnlauncher-app-teste ${CMAKE_CURRENT_LIST_DIR}/principal_teste.cpp)
 target_link_libraries(lnlauncher-app-teste PRIVATE lirno_opcoes lirno_programa
-  lirno_catalogo_teste)
+  lirno_aplicativo lirno_catalogo_teste)
 target_link_options(lnlauncher-app-teste PRIVATE -s)
 
 lirno_teste(testes_programa

@@ -1,0 +1,145 @@
+// bench_partida: the launcher's start, from process start to its catalog window drawn, and
+// the resident memory of the idle launcher (its web processes included) 10 s later, against
+// a bare WebKitGTK window of our own (bench/janela_nua.cpp) in the same run, under an Xvfb
+// that it starts itself. Goals: at most 1.5 times the time and 1.2 times the memory.
+// Until the catalog page reports its first drawn view, "drawn" is the window's first painted
+// pixel at the screen's centre.
+#include <gtk/gtk.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "src/ativos/tabela.hpp"
+#include "tests/apoio/tela_virtual.hpp"
+#include "tests/apoio/temporario.hpp"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+bool centro_pintado() {
+  GdkWindow* raiz = gdk_get_default_root_window();
+  const int w = gdk_window_get_width(raiz), h = gdk_window_get_height(raiz);
+  GdkPixbuf* p = gdk_pixbuf_get_from_window(raiz, w / 2, h / 2, 1, 1);
+  if (p == nullptr) return false;
+  const guchar* c = gdk_pixbuf_get_pixels(p);
+  const bool pintado = c[0] != 0 || c[1] != 0 || c[2] != 0;
+  g_object_unref(p);
+  return pintado;
+}
+
+// Resident kilobytes of the process and all its descendants.
+long memoria_kb(pid_t raiz) {
+  std::map<pid_t, pid_t> pai;
+  std::map<pid_t, long> rss;
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    const std::string nome = e.path().filename();
+    if (nome.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream f(e.path() / "status");
+    std::string linha;
+    pid_t pid = std::stoi(nome), ppid = 0;
+    long kb = 0;
+    while (std::getline(f, linha)) {
+      if (linha.rfind("PPid:", 0) == 0) ppid = std::stoi(linha.substr(5));
+      if (linha.rfind("VmRSS:", 0) == 0) kb = std::stol(linha.substr(6));
+    }
+    pai[pid] = ppid;
+    rss[pid] = kb;
+  }
+  long total = 0;
+  for (const auto& [pid, kb] : rss) {
+    for (pid_t p = pid; p > 1; p = pai.count(p) ? pai[p] : 0) {
+      if (p == raiz) {
+        total += kb;
+        break;
+      }
+    }
+  }
+  return total;
+}
+
+struct Medida {
+  double segundos = 0;
+  long kb = 0;
+};
+
+Medida medir(const std::vector<std::string>& programa) {
+  Medida m;
+  while (centro_pintado()) std::this_thread::sleep_for(5ms);
+  lirno::teste::ProcessoAuxiliar p;
+  const auto inicio = std::chrono::steady_clock::now();
+  if (!p.iniciar(programa)) return m;
+  while (!centro_pintado() && std::chrono::steady_clock::now() - inicio < 60s)
+    std::this_thread::sleep_for(2ms);
+  m.segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+  std::this_thread::sleep_for(10s);
+  m.kb = memoria_kb(p.pid());
+  p.parar();
+  return m;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rodadas = argc > 1 ? std::atoi(argv[1]) : 3;
+  lirno::teste::PastaTemporaria pasta;
+  const fs::path run = pasta / "run";
+  fs::create_directories(run);
+  fs::permissions(run, fs::perms::owner_all);
+  for (auto [k, v] : std::map<std::string, fs::path>{{"HOME", pasta / "casa"},
+                                                     {"XDG_RUNTIME_DIR", run},
+                                                     {"LOCALAPPDATA", pasta / "local"},
+                                                     {"APPDATA", pasta / "roaming"},
+                                                     {"USERPROFILE", pasta / "casa"},
+                                                     {"LIRNO_REGISTRO", pasta / "registro"}})
+    ::setenv(k.c_str(), v.c_str(), 1);
+  ::setenv("NO_AT_BRIDGE", "1", 1);
+  ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 1);
+  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  lirno::teste::TelaVirtual tela;
+  if (!tela.iniciar()) {
+    std::fprintf(stderr, "bench_partida: Xvfb did not start\n");
+    return 1;
+  }
+  ::setenv("DISPLAY", tela.nome().c_str(), 1);
+  if (!gtk_init_check(nullptr, nullptr)) return 1;
+
+  const fs::path instalado = pasta / "local" / "Lirno Launcher" / "lnlauncher-app.exe";
+  fs::create_directories(instalado.parent_path());
+  fs::copy_file(LIRNO_PROGRAMA, instalado);
+  const auto pagina = lirno::ativos::arquivos_ui().obter("/index.html");
+  const std::string tamanho = std::to_string(pagina ? pagina->size() : 0);
+
+  std::vector<Medida> launcher, nua;
+  for (int i = 0; i < rodadas; ++i) {
+    launcher.push_back(medir({instalado.string()}));
+    nua.push_back(medir({LIRNO_JANELA_NUA, tamanho}));
+  }
+  auto mediana = [](std::vector<Medida> v, auto campo) {
+    std::sort(v.begin(), v.end(),
+              [&](const Medida& a, const Medida& b) { return campo(a) < campo(b); });
+    return campo(v[v.size() / 2]);
+  };
+  auto tempo = [](const Medida& m) { return m.segundos; };
+  auto memoria = [](const Medida& m) { return static_cast<double>(m.kb); };
+  const double tl = mediana(launcher, tempo), tn = mediana(nua, tempo);
+  const double ml = mediana(launcher, memoria), mn = mediana(nua, memoria);
+  std::printf(
+      "start to drawn window: launcher %.3f s, bare window %.3f s, ratio %.2f (goal <= 1.5)\n", tl,
+      tn, tl / tn);
+  std::printf(
+      "idle resident memory:  launcher %.0f KiB, bare window %.0f KiB, ratio %.2f (goal <= 1.2)\n",
+      ml, mn, ml / mn);
+  return 0;
+}

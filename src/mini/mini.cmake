@@ -1,0 +1,4 @@
+# The mini update-and-open flow, over ports (tested headless with a fake service).
+lirno_modulo(lirno_mini
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/fluxo_mini.cpp
+  DEPS lirno_servico)

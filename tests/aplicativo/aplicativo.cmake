@@ -1,0 +1,14 @@
+# Tests of the set-up hook, the second-instance hand-over and the start-up threads.
+lirno_teste(testes_aplicativo
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/configurar_test.cpp
+  DEPS lirno_aplicativo_logica lirno_apoio_teste)
+
+# The real program under a display that the test program starts itself.
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+lirno_teste(testes_shell_gui
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_gui_test.cpp
+  DEPS lirno_plataforma_instancia lirno_apoio_teste PkgConfig::GTK3 PkgConfig::WEBKIT
+    PkgConfig::X11)
+target_compile_definitions(testes_shell_gui PRIVATE LIRNO_PROGRAMA="$<TARGET_FILE:lnlauncher-app>"
+  LIRNO_VIGIA_BANDEJA="$<TARGET_FILE:vigia_bandeja>")
+add_dependencies(testes_shell_gui lnlauncher-app vigia_bandeja)

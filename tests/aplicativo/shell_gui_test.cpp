@@ -1,0 +1,201 @@
+// Tests: the real launcher program under a display of the test's own: a later launch hands
+// its arguments to the running launcher and ends with 0, whether the primary is the test
+// itself or another launcher process, which keeps running and shows what it was asked for.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <fcntl.h>
+
+#include <future>
+
+#include "plataforma/instancia_unica.hpp"
+#include "tests/apoio/espera_real.hpp"
+#include "tests/janelas/gui.hpp"
+#include "tests/programa/execucao.hpp"
+
+extern char** environ;
+
+namespace lirno::teste {
+AmbienteGrafico* AmbienteGrafico::instancia =
+    static_cast<AmbienteGrafico*>(::testing::AddGlobalTestEnvironment(new AmbienteGrafico));
+}  // namespace lirno::teste
+
+namespace lirno::aplicativo {
+namespace {
+
+namespace fs = std::filesystem;
+using teste::AmbienteGrafico;
+
+std::map<std::string, std::string> ambiente_atual() {
+  std::map<std::string, std::string> a;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string par(*e);
+    const auto igual = par.find('=');
+    if (igual != std::string::npos) a[par.substr(0, igual)] = par.substr(igual + 1);
+  }
+  return a;
+}
+
+// The program copied to where the installed launcher lives, so that its start is normal.
+fs::path instalar_programa() {
+  const fs::path pasta = AmbienteGrafico::instancia->raiz() / "local" / "Lirno Launcher";
+  fs::create_directories(pasta);
+  const fs::path exe = pasta / "lnlauncher-app.exe";
+  fs::copy_file(LIRNO_PROGRAMA, exe, fs::copy_options::overwrite_existing);
+  return exe;
+}
+
+TEST(ProgramaReal, SegundaPartidaEntregaAPrimariaESai) {
+  const fs::path exe = instalar_programa();
+  auto r = plataforma::InstanciaPrimaria::tentar(AmbienteGrafico::instancia->runtime());
+  ASSERT_TRUE(r);
+  ASSERT_NE(*r, nullptr);
+  auto primaria = std::move(*r);
+  auto recebida = std::async(std::launch::async, [&] { return primaria->aguardar(); });
+
+  const auto inicio = std::chrono::steady_clock::now();
+  const auto e = teste::executar(exe, {"lirno-launcher://atualizar?app=lntarso"}, ambiente_atual());
+  EXPECT_EQ(e.codigo, 0) << e.erro;
+  EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(10));
+  ASSERT_EQ(recebida.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  const auto m = recebida.get();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->argumentos,
+            (std::vector<std::string>{exe.string(), "lirno-launcher://atualizar?app=lntarso"}));
+  EXPECT_EQ(m->pasta, fs::current_path().string());
+}
+
+// The installed launcher: its start-up stops older launchers of the install folder, never
+// the later launches that hand their requests over to it, however soon they come.
+TEST(ProgramaReal, PrimariaContinuaERecebeOsPedidos) {
+  const fs::path exe = instalar_programa();
+  const fs::path socket =
+      AmbienteGrafico::instancia->runtime() / plataforma::kArquivoSocketInstancia;
+  fs::remove(socket);  // an earlier test's, in this same run
+  teste::ProcessoAuxiliar primaria;
+  ASSERT_TRUE(primaria.iniciar({exe.string()}));
+  ASSERT_TRUE(teste::ate_que([&] { return fs::exists(socket); }, std::chrono::seconds(30)));
+
+  const auto ambiente = ambiente_atual();
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--atualizar", "lntarso"}, std::vector<std::string>{},
+        std::vector<std::string>{"--atualizar-app", "lntarso"}}) {
+    const auto e = teste::executar(exe, args, ambiente);
+    EXPECT_EQ(e.codigo, 0) << ::testing::PrintToString(args) << e.erro;
+    int status = 0;
+    EXPECT_EQ(::waitpid(primaria.pid(), &status, WNOHANG), 0) << "the primary keeps running";
+  }
+  teste::capturar_tela("shell_programa_mini");
+}
+
+// The program's top-level X window with that title, by its _NET_WM_PID; 0 when none.
+Window janela_do_processo(Display* x, pid_t pid, const std::string& titulo) {
+  const Atom atomo_pid = XInternAtom(x, "_NET_WM_PID", False);
+  Window raiz = DefaultRootWindow(x), pai = 0, *filhos = nullptr;
+  unsigned n = 0;
+  Window achada = 0;
+  if (!XQueryTree(x, raiz, &raiz, &pai, &filhos, &n)) return 0;
+  for (unsigned i = 0; i < n && achada == 0; ++i) {
+    Atom tipo = 0;
+    int formato = 0;
+    unsigned long itens = 0, resto = 0;
+    unsigned char* dados = nullptr;
+    if (XGetWindowProperty(x, filhos[i], atomo_pid, 0, 1, False, XA_CARDINAL, &tipo, &formato,
+                           &itens, &resto, &dados) == Success &&
+        dados != nullptr && itens == 1 &&
+        static_cast<pid_t>(*reinterpret_cast<unsigned long*>(dados)) == pid) {
+      char* nome = nullptr;
+      if (XFetchName(x, filhos[i], &nome) && nome != nullptr) {
+        if (titulo == nome) achada = filhos[i];
+        XFree(nome);
+      }
+    }
+    if (dados != nullptr) XFree(dados);
+  }
+  if (filhos != nullptr) XFree(filhos);
+  return achada;
+}
+
+bool mapeada(Display* x, Window w) {
+  XWindowAttributes a;
+  return XGetWindowAttributes(x, w, &a) && a.map_state == IsViewable;
+}
+
+// What the window manager sends when the user clicks the close button.
+void pedir_fechamento(Display* x, Window w) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(x, w, False, NoEventMask, &e);
+  XFlush(x);
+}
+
+// With a tray host on the bus, closing the catalog window only hides it; without one, the
+// same close ends the launcher with 0.
+TEST(ProgramaReal, FecharEscondeComBandejaESaiSemEla) {
+  const fs::path exe = instalar_programa();
+  Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(x, nullptr);
+  for (bool com_bandeja : {true, false}) {
+    SCOPED_TRACE(com_bandeja ? "com bandeja" : "sem bandeja");
+    teste::ProcessoAuxiliar vigia;
+    int cano[2];
+    ASSERT_EQ(::pipe2(cano, O_CLOEXEC), 0);
+    if (com_bandeja) {
+      const int escrita = ::dup(cano[1]);
+      ASSERT_TRUE(vigia.iniciar({LIRNO_VIGIA_BANDEJA}, escrita));
+      ::close(escrita);
+    }
+    ::close(cano[1]);
+    ::fcntl(cano[0], F_SETFL, O_NONBLOCK);
+    if (com_bandeja) {
+      ASSERT_EQ(teste::ler_linha(cano[0], std::chrono::seconds(20)), "pronto");
+    }
+
+    teste::ProcessoAuxiliar launcher;
+    ASSERT_TRUE(launcher.iniciar({exe.string()}));
+    Window w = 0;
+    ASSERT_TRUE(teste::ate_que(
+        [&] {
+          w = janela_do_processo(x, launcher.pid(), "Lirno Launcher");
+          return w != 0 && mapeada(x, w);
+        },
+        std::chrono::seconds(30)));
+    if (com_bandeja) {
+      // The launcher's tray item registered with the host.
+      std::string linha;
+      ASSERT_TRUE(teste::ate_que([&] {
+        linha = teste::ler_linha(cano[0], std::chrono::milliseconds(5));
+        return !linha.empty();
+      }));
+      EXPECT_EQ(linha.rfind("item ", 0), 0u) << linha;
+    }
+    pedir_fechamento(x, w);
+    int status = 0;
+    if (com_bandeja) {
+      ASSERT_TRUE(teste::ate_que([&] { return !mapeada(x, w); }));
+      EXPECT_EQ(::waitpid(launcher.pid(), &status, WNOHANG), 0) << "hidden, still running";
+      // A second launch brings it back.
+      EXPECT_EQ(teste::executar(exe, {}, ambiente_atual()).codigo, 0);
+      EXPECT_TRUE(teste::ate_que([&] { return mapeada(x, w); }));
+      teste::capturar_tela("shell_programa_de_volta");
+    } else {
+      ASSERT_TRUE(teste::ate_que(
+          [&] { return ::waitpid(launcher.pid(), &status, WNOHANG) == launcher.pid(); }));
+      EXPECT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+      launcher.esquecer();
+    }
+    ::close(cano[0]);
+  }
+  XCloseDisplay(x);
+}
+
+}  // namespace
+}  // namespace lirno::aplicativo

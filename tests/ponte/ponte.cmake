@@ -1,0 +1,4 @@
+# Tests of the web bridge's rules, without WebKit.
+lirno_teste(testes_ponte
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/protocolo_test.cpp
+  DEPS lirno_ponte_protocolo)
