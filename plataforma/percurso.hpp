@@ -16,22 +16,22 @@
 
 namespace lirno::plataforma {
 
-struct Metadados {
+struct MetadadosDaEntrada {
   TipoEntrada tipo = TipoEntrada::Outro;
   std::uint64_t tamanho = 0;  // the size the file system records, holes included
 };
 
 // The name's own metadata: a link is reported as a link, never as its target.
-ResultadoSo<Metadados> metadados_sem_seguir(const std::filesystem::path& caminho);
+ResultadoSo<MetadadosDaEntrada> metadados_sem_seguir(const std::filesystem::path& caminho);
 
 struct EntradaDePasta {
   std::string nome;
-  std::optional<Metadados> metadados;  // none when the entry could not be read
+  std::optional<MetadadosDaEntrada> metadados;  // none when the entry could not be read
 };
 
 // The entries of a folder ("." and ".." left out), each with its own metadata. The
 // folder itself must not be a link: listing one fails.
-ResultadoSo<std::vector<EntradaDePasta>> listar_pasta(const std::filesystem::path& pasta);
+ResultadoSo<std::vector<EntradaDePasta>> listar_entradas(const std::filesystem::path& pasta);
 
 // The bytes of a regular file of at most `limite` bytes. Anything else fails: a link
 // (not followed), a folder, a FIFO or a device (never opened for reading, so never waited

@@ -15,8 +15,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Metadados de_stat(const struct stat& st) {
-  Metadados m;
+MetadadosDaEntrada de_stat(const struct stat& st) {
+  MetadadosDaEntrada m;
   if (S_ISLNK(st.st_mode))
     m.tipo = TipoEntrada::Link;
   else if (S_ISDIR(st.st_mode))
@@ -51,13 +51,13 @@ ErroSo nao_e_arquivo_regular() { return erro_de_errno(EINVAL); }
 
 }  // namespace
 
-ResultadoSo<Metadados> metadados_sem_seguir(const fs::path& caminho) {
+ResultadoSo<MetadadosDaEntrada> metadados_sem_seguir(const fs::path& caminho) {
   struct stat st {};
   if (::lstat(caminho.c_str(), &st) != 0) return erro_de_errno(errno);
   return de_stat(st);
 }
 
-ResultadoSo<std::vector<EntradaDePasta>> listar_pasta(const fs::path& pasta) {
+ResultadoSo<std::vector<EntradaDePasta>> listar_entradas(const fs::path& pasta) {
   Descritor fd(::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (fd.get() < 0) return erro_de_errno(errno);
   DIR* d = ::fdopendir(fd.get());

@@ -57,7 +57,7 @@ std::string data_de_instalacao(std::uint64_t segundos_unix) {
 
 std::uint64_t tamanho_da_pasta(const fs::path& pasta, std::uint32_t profundidade) {
   if (profundidade > kProfundidadeMaximaDoTamanho) return 0;
-  auto entradas = plataforma::listar_pasta(pasta);
+  auto entradas = plataforma::listar_entradas(pasta);
   if (!entradas.ok()) return 0;
   std::uint64_t total = 0;
   for (const plataforma::EntradaDePasta& e : *entradas) {

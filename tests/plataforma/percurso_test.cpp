@@ -51,7 +51,7 @@ TEST_F(Percurso, MetadadosDizemOQueONomeEEmSi) {
 }
 
 TEST_F(Percurso, ListarPastaNaoSegueLinks) {
-  auto entradas = listar_pasta(t / "pasta");
+  auto entradas = listar_entradas(t / "pasta");
   ASSERT_TRUE(entradas.ok());
   std::map<std::string, TipoEntrada> vistos;
   for (const EntradaDePasta& e : *entradas) {
@@ -63,9 +63,9 @@ TEST_F(Percurso, ListarPastaNaoSegueLinks) {
                                                         {"link", TipoEntrada::Link},
                                                         {"link-pasta", TipoEntrada::Link},
                                                         {"sub", TipoEntrada::Pasta}}));
-  EXPECT_FALSE(listar_pasta(t / "pasta" / "link-pasta").ok()) << "a linked folder is not listed";
-  EXPECT_FALSE(listar_pasta(t / "pasta" / "arquivo").ok());
-  EXPECT_FALSE(listar_pasta(t / "nada").ok());
+  EXPECT_FALSE(listar_entradas(t / "pasta" / "link-pasta").ok()) << "a linked folder is not listed";
+  EXPECT_FALSE(listar_entradas(t / "pasta" / "arquivo").ok());
+  EXPECT_FALSE(listar_entradas(t / "nada").ok());
 }
 
 TEST_F(Percurso, LerArquivoRegularSoLeArquivosRegularesDentroDoLimite) {
