@@ -299,4 +299,29 @@ Resultado<void> remover_associacoes(Registro& registro, std::string_view marca, 
   return {};
 }
 
+void apagar_registracao(Registro& registro, std::string_view marca, std::string_view id,
+                        const fs::path& executavel, const std::vector<TipoArquivo>& tipos,
+                        const std::vector<std::string>& executaveis_de_outros) {
+  auto n = nome_no_registro(id, marca);
+  // Types the registration refuses were never written.
+  if (!n || !tipos_validos(tipos)) return;
+  const std::string k = std::string(ch::kAssociacoes) + *n;
+  const bool existia = registro.chave_existe(Colmeia::HKCU, k);
+  std::vector<std::string> progids{*n + "." + std::string(kSufixoGenerico)};
+  for (const TipoArquivo& t : tipos) {
+    const std::string progid = *n + "." + t.chave;
+    for (const std::string& e : t.extensoes)
+      (void)registro.apagar_valor(Colmeia::HKCU, chave_abrir_com(e), progid);
+    progids.push_back(progid);
+  }
+  for (const std::string& progid : progids)
+    (void)apagar_arvore(registro, juntar_chave(ch::kClasses, progid));
+  if (const std::string x = executavel.filename().string();
+      executavel_seguro(x) && !partilhado(x, executaveis_de_outros))
+    (void)apagar_arvore(registro, std::string(ch::kAplicacoes) + x);
+  (void)apagar_arvore(registro, k);
+  (void)registro.apagar_valor(Colmeia::HKCU, ch::kAplicacoesRegistradas, *n);
+  if (existia) plataforma::notificar_mudanca_de_associacoes();
+}
+
 }  // namespace lirno::apps

@@ -74,4 +74,14 @@ Resultado<void> remover_associacoes(plataforma::Registro& registro, std::string_
                                     std::string_view id,
                                     const std::vector<std::string>& executaveis_de_outros);
 
+// Removes every key and value that registrar_associacoes writes for these types and this
+// executable, whether that registration completed or not. A registration cut short before
+// its association key lists its ProgIDs leaves keys that remover_associacoes cannot find;
+// an install that undoes itself knows the types it registered and clears them here. The
+// shared Applications key stays while another app names it. Never fails.
+void apagar_registracao(plataforma::Registro& registro, std::string_view marca, std::string_view id,
+                        const std::filesystem::path& executavel,
+                        const std::vector<TipoArquivo>& tipos,
+                        const std::vector<std::string>& executaveis_de_outros);
+
 }  // namespace lirno::apps

@@ -5,8 +5,6 @@
 // archive that lied about its sizes stops at the limit instead of filling the disk.
 #include "nucleo/apps/zip_seguro.hpp"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -16,6 +14,7 @@
 #include <span>
 
 #include "nucleo/apps/leitor_zip.hpp"
+#include "nucleo/apps/resumo_sha256.hpp"
 #include "nucleo/base/texto.hpp"
 #include "nucleo/base/utilidades.hpp"
 #include "nucleo/catalogo/regras.hpp"
@@ -114,29 +113,6 @@ Resultado<void> conferir_entrada(const LeitorZip& leitor, std::size_t i, Primeir
   return leitor.conferir_metodo(i);
 }
 
-// The SHA-256 of one file's bytes, fed piece by piece.
-class Sha256 {
- public:
-  Sha256() : ctx_(EVP_MD_CTX_new()) {
-    if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) != 1) std::abort();
-  }
-  void somar(std::string_view bytes) {
-    if (EVP_DigestUpdate(ctx_.get(), bytes.data(), bytes.size()) != 1) std::abort();
-  }
-  std::string hex() {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> md{};
-    unsigned int n = 0;
-    if (EVP_DigestFinal_ex(ctx_.get(), md.data(), &n) != 1) std::abort();
-    return para_hex(std::span<const unsigned char>(md.data(), n));
-  }
-
- private:
-  struct Liberar {
-    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-  };
-  std::unique_ptr<EVP_MD_CTX, Liberar> ctx_;
-};
-
 // The second pass's writer: folders made once each, files streamed through the seam.
 class Escrita {
  public:
@@ -177,7 +153,7 @@ class Escrita {
         !r.ok())
       return erro_de_io(r.erro());
 
-    std::optional<Sha256> resumo;
+    std::optional<ResumoSha256> resumo;
     if (eh_executavel) resumo.emplace();
     std::uint64_t desta_entrada = 0;
     for (;;) {

@@ -83,6 +83,7 @@ bool assinatura_confere(const std::array<unsigned char, 64>& assinatura,
 class Resumo {
  public:
   explicit Resumo(std::span<const unsigned char> dados) : dados_(dados) {}
+  explicit Resumo(const std::array<unsigned char, 64>& pronto) : valor_(pronto), pronto_(true) {}
 
   const std::array<unsigned char, 64>& valor() {
     if (!pronto_) {
@@ -211,6 +212,53 @@ Resultado<std::string> verificar_com_raizes(std::span<const std::string> chaves,
 Resultado<std::string> verificar_com_raizes(std::span<const std::string> chaves,
                                             std::string_view assinatura, std::string_view dados) {
   return verificar_com_raizes(chaves, assinatura, como_bytes(dados));
+}
+
+struct ResumoMinisign::Estado {
+  crypto_generichash_state sodio;
+};
+
+ResumoMinisign::ResumoMinisign() : estado_(std::make_unique<Estado>()) {
+  // Without libsodium nothing verifies anyway: the verification refuses on its own.
+  (void)sodium_pronto();
+  crypto_generichash_init(&estado_->sodio, nullptr, 0, 64);
+}
+
+ResumoMinisign::~ResumoMinisign() = default;
+ResumoMinisign::ResumoMinisign(ResumoMinisign&&) noexcept = default;
+ResumoMinisign& ResumoMinisign::operator=(ResumoMinisign&&) noexcept = default;
+
+void ResumoMinisign::somar(std::span<const unsigned char> dados) {
+  if (dados.empty()) return;
+  crypto_generichash_update(&estado_->sodio, dados.data(), dados.size());
+}
+
+std::array<unsigned char, 64> ResumoMinisign::concluir() {
+  std::array<unsigned char, 64> valor{};
+  crypto_generichash_final(&estado_->sodio, valor.data(), valor.size());
+  return valor;
+}
+
+Resultado<std::string> verificar_assinatura_do_resumo(std::string_view chave,
+                                                      std::string_view assinatura,
+                                                      const std::array<unsigned char, 64>& resumo) {
+  Resumo r(resumo);
+  return verificar_uma(chave, ler_assinatura(assinatura), r);
+}
+
+Resultado<std::string> verificar_com_raizes_do_resumo(std::span<const std::string> chaves,
+                                                      std::string_view assinatura,
+                                                      const std::array<unsigned char, 64>& resumo) {
+  Resultado<std::string> pendente = recusa("nenhuma raiz configurada");
+  if (chaves.empty()) return pendente;
+  const auto lida = ler_assinatura(assinatura);
+  Resumo r(resumo);
+  for (const auto& chave : chaves) {
+    auto resultado = verificar_uma(chave, lida, r);
+    if (resultado.ok()) return resultado;
+    pendente = std::move(resultado);
+  }
+  return pendente;
 }
 
 }  // namespace lirno::catalogo

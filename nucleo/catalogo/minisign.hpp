@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -61,5 +62,31 @@ Resultado<std::string> verificar_com_raizes(std::span<const std::string> chaves,
                                             std::span<const unsigned char> dados);
 Resultado<std::string> verificar_com_raizes(std::span<const std::string> chaves,
                                             std::string_view assinatura, std::string_view dados);
+
+// The BLAKE2b-512 digest that a prehashed signature signs, taken piece by piece while the
+// data arrives, so that a large download is never read a second time.
+class ResumoMinisign {
+ public:
+  ResumoMinisign();
+  ~ResumoMinisign();
+  ResumoMinisign(ResumoMinisign&&) noexcept;
+  ResumoMinisign& operator=(ResumoMinisign&&) noexcept;
+  void somar(std::span<const unsigned char> dados);
+  // The digest of everything added; call once.
+  std::array<unsigned char, 64> concluir();
+
+ private:
+  struct Estado;  // libsodium's hashing state
+  std::unique_ptr<Estado> estado_;
+};
+
+// verificar_assinatura and verificar_com_raizes for data whose digest was taken with
+// ResumoMinisign: the same checks, in the same order, with the same failures.
+Resultado<std::string> verificar_assinatura_do_resumo(std::string_view chave,
+                                                      std::string_view assinatura,
+                                                      const std::array<unsigned char, 64>& resumo);
+Resultado<std::string> verificar_com_raizes_do_resumo(std::span<const std::string> chaves,
+                                                      std::string_view assinatura,
+                                                      const std::array<unsigned char, 64>& resumo);
 
 }  // namespace lirno::catalogo

@@ -160,8 +160,4 @@ const catalogo::App* buscar_app(const ContextoOperacao& ctx, std::string_view id
   return nullptr;
 }
 
-void executar_migracoes(ContextoOperacao&) {
-  // Nothing to migrate yet: no earlier installation layout exists to bring up to date.
-}
-
 }  // namespace lirno::operacao

@@ -76,7 +76,5 @@ std::optional<catalogo::Situacao> situacao_do_catalogo(const ContextoOperacao& c
 bool launcher_abaixo_do_minimo(const ContextoOperacao& ctx);
 Resultado<const catalogo::Catalogo*> catalogo_utilizavel(const ContextoOperacao& ctx);
 const catalogo::App* buscar_app(const ContextoOperacao& ctx, std::string_view id);
-// Brings older installations up to date; runs at step 5 of every operation.
-void executar_migracoes(ContextoOperacao& ctx);
 
 }  // namespace lirno::operacao

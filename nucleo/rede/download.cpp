@@ -38,7 +38,8 @@ struct ListaCurl {
 struct Transferencia {
   CURL* curl = nullptr;
   std::uint64_t teto = 0;
-  std::vector<std::uint8_t> corpo;
+  ReceptorDeCorpo* receptor = nullptr;
+  std::uint64_t recebidos = 0;
   long status = 0;  // the final status, once its header block has ended
   bool excedido = false;
   bool sem_memoria = false;
@@ -152,16 +153,9 @@ std::size_t ao_cabecalho(char* dados, std::size_t tamanho, std::size_t n, void* 
       sessao->backend == CURLSSLBACKEND_OPENSSL) {
     t.conexao = static_cast<const SSL*>(sessao->internals);
   }
-  if (t.tamanho.has_value() && *t.tamanho > 0) {
-    // Only what the server announces, and never more than the cap allows to be kept.
-    const auto reserva = std::min<std::uint64_t>(*t.tamanho, t.teto);
-    try {
-      t.corpo.reserve(static_cast<std::size_t>(
-          std::min<std::uint64_t>(reserva, std::numeric_limits<std::size_t>::max())));
-    } catch (const std::exception&) {
-      t.sem_memoria = true;
-      return 0;
-    }
+  if (!t.receptor->comecar(t.tamanho)) {
+    t.sem_memoria = true;
+    return 0;
   }
   return total;
 }
@@ -183,17 +177,15 @@ std::size_t ao_corpo(char* dados, std::size_t tamanho, std::size_t n, void* usua
   auto& t = *static_cast<Transferencia*>(usuario);
   const std::size_t total = tamanho * n;
   if (t.status != 200) return 0;
-  if (total > t.teto - t.corpo.size()) {
+  if (total > t.teto - t.recebidos) {
     t.excedido = true;
     return 0;
   }
-  try {
-    t.corpo.insert(t.corpo.end(), reinterpret_cast<const std::uint8_t*>(dados),
-                   reinterpret_cast<const std::uint8_t*>(dados) + total);
-  } catch (const std::exception&) {
+  if (!t.receptor->receber({reinterpret_cast<const std::uint8_t*>(dados), total})) {
     t.sem_memoria = true;
     return 0;
   }
+  t.recebidos += total;
   return total;
 }
 
@@ -290,8 +282,8 @@ std::shared_ptr<Agente> criar_agente(OpcoesAgente opcoes) {
   return std::shared_ptr<Agente>(new Agente(std::move(estado)));
 }
 
-Resultado<std::vector<std::uint8_t>> baixar(Agente& agente, std::string_view url,
-                                            std::uint64_t teto) {
+Resultado<void> baixar_para(Agente& agente, std::string_view url, std::uint64_t teto,
+                            ReceptorDeCorpo& receptor) {
   Agente::Estado& e = *agente.estado_;
   std::lock_guard trava(e.mutex);
   if (e.curl == nullptr) return Erro(TipoErro::Rede, "cliente HTTP indisponível");
@@ -299,6 +291,7 @@ Resultado<std::vector<std::uint8_t>> baixar(Agente& agente, std::string_view url
   Transferencia t;
   t.curl = e.curl;
   t.teto = teto;
+  t.receptor = &receptor;
   const std::string endereco(url);
   e.detalhe[0] = '\0';
   curl_easy_setopt(e.curl, CURLOPT_URL, endereco.c_str());
@@ -329,7 +322,49 @@ Resultado<std::vector<std::uint8_t>> baixar(Agente& agente, std::string_view url
   if (!t.tamanho.has_value() && !t.em_pedacos && !t.aviso_de_fechamento) {
     return Erro(TipoErro::Rede, "resposta cortada: a conexão terminou sem o fechamento do TLS");
   }
-  return std::move(t.corpo);
+  return {};
+}
+
+namespace {
+
+// The whole body kept in memory, reserved from the announced length up to the cap.
+class CorpoEmMemoria final : public ReceptorDeCorpo {
+ public:
+  explicit CorpoEmMemoria(std::uint64_t teto) : teto_(teto) {}
+  bool comecar(std::optional<std::uint64_t> anunciado) override {
+    if (!anunciado || *anunciado == 0) return true;
+    // Only what the server announces, and never more than the cap allows to be kept.
+    const auto reserva = std::min<std::uint64_t>(*anunciado, teto_);
+    try {
+      corpo_.reserve(static_cast<std::size_t>(
+          std::min<std::uint64_t>(reserva, std::numeric_limits<std::size_t>::max())));
+    } catch (const std::exception&) {
+      return false;
+    }
+    return true;
+  }
+  bool receber(std::span<const std::uint8_t> bytes) override {
+    try {
+      corpo_.insert(corpo_.end(), bytes.begin(), bytes.end());
+    } catch (const std::exception&) {
+      return false;
+    }
+    return true;
+  }
+  std::vector<std::uint8_t> levar() { return std::move(corpo_); }
+
+ private:
+  std::uint64_t teto_;
+  std::vector<std::uint8_t> corpo_;
+};
+
+}  // namespace
+
+Resultado<std::vector<std::uint8_t>> baixar(Agente& agente, std::string_view url,
+                                            std::uint64_t teto) {
+  CorpoEmMemoria corpo(teto);
+  if (auto r = baixar_para(agente, url, teto, corpo); !r.ok()) return std::move(r).erro();
+  return corpo.levar();
 }
 
 }  // namespace lirno::rede

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +34,26 @@ std::shared_ptr<Agente> criar_agente(OpcoesAgente opcoes);
 Resultado<std::vector<std::uint8_t>> baixar(Agente& agente, std::string_view url,
                                             std::uint64_t teto);
 
+// Where a body goes as it arrives, so that a large one is held once and its digests are
+// taken while the transfer runs.
+class ReceptorDeCorpo {
+ public:
+  virtual ~ReceptorDeCorpo() = default;
+  // Once, when the final answer is a 200 with a sound framing, before any of its body:
+  // the length the server announced, if any (it may exceed the cap; then the body is
+  // refused once it passes the cap). False ends the transfer as out of memory.
+  virtual bool comecar(std::optional<std::uint64_t> anunciado) = 0;
+  // The next bytes of the body, in order, never beyond the cap. False ends the transfer
+  // as out of memory.
+  virtual bool receber(std::span<const std::uint8_t> bytes) = 0;
+};
+
+// `baixar` with the body handed to `receptor` instead of kept: the same requests, caps
+// and errors. On failure the receptor may have seen part of a body; its bytes are not a
+// whole resource.
+Resultado<void> baixar_para(Agente& agente, std::string_view url, std::uint64_t teto,
+                            ReceptorDeCorpo& receptor);
+
 // The HTTP agent: one client and its connection cache, shared by every download.
 // Thread-safe; downloads through one agent run one at a time.
 class Agente {
@@ -46,8 +68,8 @@ class Agente {
   std::unique_ptr<Estado> estado_;
 
   friend std::shared_ptr<Agente> criar_agente(OpcoesAgente opcoes);
-  friend Resultado<std::vector<std::uint8_t>> baixar(Agente& agente, std::string_view url,
-                                                     std::uint64_t teto);
+  friend Resultado<void> baixar_para(Agente& agente, std::string_view url, std::uint64_t teto,
+                                     ReceptorDeCorpo& receptor);
 };
 
 }  // namespace lirno::rede

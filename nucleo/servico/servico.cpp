@@ -1,6 +1,7 @@
 // The real service: each method locks, opens the context and runs its operation.
 #include "nucleo/servico/servico.hpp"
 
+#include "nucleo/apps/migracoes.hpp"
 #include "nucleo/base/utilidades.hpp"
 #include "nucleo/launcher/confirmacao.hpp"
 #include "nucleo/launcher/registro.hpp"
@@ -40,7 +41,7 @@ ResultadoComando<Visao> Servico::visao(bool atualizar) {
     atualizar_com_diagnostico(*ctx);
   else
     (void)operacao::carregar_catalogo_salvo(*ctx);
-  operacao::executar_migracoes(*ctx);
+  apps::executar_migracoes(*ctx);
   return montar_visao(*this, *ctx, {});
 }
 
@@ -88,10 +89,8 @@ ResultadoComando<bool> Servico::confirmar_troca(const std::string& versao, const
   std::lock_guard exclusiva(mutex_operacao_);
   if (auto ctx = operacao::abrir_contexto(configuracao_, recursos()); ctx.ok()) {
     (void)operacao::carregar_catalogo_salvo(*ctx);
-    operacao::executar_migracoes(*ctx);
-    ctx->estado.atalhos_versao = 0;
-    ctx->estado.registros_versao = 0;
-    operacao::executar_migracoes(*ctx);
+    apps::executar_migracoes(*ctx);
+    apps::reescrever_integracoes(*ctx);
   }
   return true;
 }

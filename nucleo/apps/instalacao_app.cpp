@@ -1,0 +1,339 @@
+// Installing one app version, all or nothing.
+//
+// Nothing in the app's folder changes before the package is fully checked and unpacked in
+// staging, and a version folder comes into being only by one rename of a complete staging
+// folder. Before that rename, everything the later steps may change is read and kept: the
+// record, "atual.json", the host manifest, and the shortcuts the install writes or removes.
+// Only "not found" counts as "there was none": a file that exists but cannot be read now
+// stops the install right there, since an undo would otherwise delete what it could not
+// keep. A later failure undoes the steps that ran, from what was kept; the state file was
+// not written yet, so the state in memory is simply put back to match it.
+//
+// Shortcuts point into a version folder (working folder, icon), so an update writes the
+// link for the new version, and removes the one under the old display name when the app
+// was renamed; the undo puts both links back byte for byte.
+#include "nucleo/apps/instalacao_app.hpp"
+
+#include <optional>
+#include <vector>
+
+#include "nucleo/apps/atalhos.hpp"
+#include "nucleo/apps/mensagens_nativas.hpp"
+#include "nucleo/apps/pacote.hpp"
+#include "nucleo/apps/pasta_do_app.hpp"
+#include "nucleo/apps/rotinas.hpp"
+#include "nucleo/apps/tipos_de_arquivo.hpp"
+#include "nucleo/base/utilidades.hpp"
+#include "nucleo/operacao/contexto.hpp"
+#include "nucleo/operacao/pastas.hpp"
+#include "nucleo/operacao/trava.hpp"
+#include "plataforma/arquivos.hpp"
+#include "plataforma/codigos_windows.hpp"
+
+namespace lirno::apps {
+
+namespace fs = std::filesystem;
+namespace pf = plataforma;
+using operacao::Instalado;
+
+namespace {
+
+bool eh_componente(const catalogo::App& app) {
+  return app.tipo == catalogo::TipoApp::ComponenteNativo;
+}
+
+// A file's bytes as they are now, to put back on an undo; none only when it does not exist.
+Resultado<std::optional<std::string>> guardar_arquivo(const fs::path& caminho) {
+  auto r = pf::ler_arquivo(caminho);
+  if (r.ok()) return std::optional<std::string>(std::move(*r));
+  if (pf::codigo::ausente(r.erro().codigo_windows)) return std::optional<std::string>();
+  return erro_de_io(r.erro());
+}
+
+// Puts a file back: its kept bytes, or no file. Failures are ignored (an undo goes on).
+void restaurar_arquivo(const fs::path& caminho, const std::optional<std::string>& bytes) {
+  if (bytes) {
+    (void)escrever_atomico(caminho, *bytes);
+  } else {
+    (void)pf::remover_arquivo(caminho);
+  }
+}
+
+struct ArquivoGuardado {
+  fs::path caminho;
+  std::optional<std::string> bytes;
+};
+
+// What the install may change, as it was before.
+struct Antes {
+  std::optional<Instalado> registro;
+  ArquivoGuardado atual;
+  std::optional<ArquivoGuardado> manifesto;  // components only
+  std::vector<ArquivoGuardado> atalhos;      // the links the install writes or removes
+};
+
+// The steps after the preparation, each undone from what `Antes` kept.
+class Instalacao {
+ public:
+  Instalacao(operacao::ContextoOperacao& ctx, const catalogo::App& app, std::string executavel,
+             PacotePreparado preparado)
+      : ctx_(ctx),
+        a_(ctx.ambiente()),
+        app_(app),
+        executavel_(std::move(executavel)),
+        preparado_(std::move(preparado)),
+        pasta_versao_(operacao::pasta_da_versao(a_, app.id, app.versao)) {}
+
+  // Step 6: keeps what the later steps may change. Fails, with the staging folder removed,
+  // when any of it exists but cannot be read.
+  Resultado<void> guardar() {
+    auto r = guardar_tudo();
+    if (!r.ok()) descartar_preparo(a_, preparado_.pasta);
+    return r;
+  }
+
+  // Steps 7 to 15.
+  Resultado<void> executar(std::set<std::string> motivos) {
+    auto r = passos(std::move(motivos));
+    if (!r.ok()) {
+      desfazer();
+      return r;
+    }
+    if (eh_componente(app_)) limpar_versoes_antigas(ctx_, app_.id);
+    return {};
+  }
+
+ private:
+  enum Passo : int {
+    kNenhum = 0,
+    kPastaVersoes = 7,
+    kRenomear = 8,
+    kAtual = 9,
+    kHost = 10,
+    kAtalho = 11,
+    kRegistro = 12,
+    kIntegracoes = 13,
+    kSalvar = 14,
+  };
+
+  Resultado<void> guardar_tudo() {
+    if (auto it = ctx_.estado.instalados.find(app_.id); it != ctx_.estado.instalados.end())
+      antes_.registro = it->second;
+    antes_.atual.caminho = caminho_atual(a_, app_.id);
+    auto atual = guardar_arquivo(antes_.atual.caminho);
+    if (!atual.ok()) return std::move(atual).erro();
+    antes_.atual.bytes = std::move(*atual);
+    if (eh_componente(app_)) {
+      ArquivoGuardado m{caminho_manifesto_nm(a_, app_.id), std::nullopt};
+      auto bytes = guardar_arquivo(m.caminho);
+      if (!bytes.ok()) return std::move(bytes).erro();
+      m.bytes = std::move(*bytes);
+      antes_.manifesto = std::move(m);
+    }
+    std::vector<std::string> nomes;
+    if (app_.atalho) nomes.push_back(app_.nome);
+    if (renomeado()) nomes.push_back(antes_.registro->nome);
+    for (const std::string& nome : nomes) {
+      // A name the link rule refuses is never written or removed: nothing to keep.
+      auto caminho = caminho_do_atalho(a_.pasta_atalhos, nome);
+      if (!caminho.ok()) continue;
+      auto bytes = guardar_arquivo(*caminho);
+      if (!bytes.ok()) return std::move(bytes).erro();
+      antes_.atalhos.push_back({*caminho, std::move(*bytes)});
+    }
+    return {};
+  }
+
+  // An update under a new display name: the old name's link would be left pointing into a
+  // version folder that the clean-up removes.
+  bool renomeado() const { return antes_.registro && antes_.registro->nome != app_.nome; }
+
+  Resultado<void> passos(std::set<std::string> motivos) {
+    const fs::path versoes = operacao::pasta_do_app(a_, app_.id) / "versoes";
+    feito_ = kPastaVersoes;
+    if (auto r = pf::criar_pastas(versoes); !r.ok()) return erro_de_io(r.erro());
+    feito_ = kRenomear;
+    if (auto r = renomear_com_espera(preparado_.pasta, pasta_versao_); !r.ok())
+      return erro_de_io(r.erro());
+    no_lugar_ = true;
+    feito_ = kAtual;
+    if (auto r = escrever_atomico(antes_.atual.caminho,
+                                  texto_atual(app_.versao, preparado_.sha256_executavel));
+        !r.ok())
+      return r;
+    feito_ = kHost;
+    if (eh_componente(app_))
+      if (auto r = registrar_nm(ctx_.registro, ctx_.configuracao, a_, app_, pasta_versao_); !r.ok())
+        return r;
+    feito_ = kAtalho;
+    if (renomeado()) (void)remover_atalho_do_app(a_.pasta_atalhos, antes_.registro->nome);
+    if (app_.atalho)
+      if (auto r = criar_atalho_do_app(a_.pasta_atalhos, app_.id, app_.nome,
+                                       operacao::executavel_na_versao(pasta_versao_, executavel_));
+          !r.ok())
+        return r;
+    feito_ = kRegistro;
+    ctx_.estado.instalados[app_.id] = novo_registro(std::move(motivos));
+    feito_ = kIntegracoes;
+    registrar_integracoes(ctx_, app_.id);
+    feito_ = kSalvar;
+    return operacao::salvar_estado(operacao::pasta_estado(a_), ctx_.estado);
+  }
+
+  Instalado novo_registro(std::set<std::string> motivos) const {
+    const bool componente = eh_componente(app_);
+    Instalado n;
+    n.versao = app_.versao;
+    n.sha256_executavel = preparado_.sha256_executavel;
+    n.executavel = executavel_;
+    n.abre = !componente;
+    n.registro_nm = componente;
+    n.nome = app_.nome;
+    n.motivos = std::move(motivos);
+    if (antes_.registro)
+      n.anterior =
+          operacao::AnteriorInstalada{antes_.registro->versao, antes_.registro->sha256_executavel};
+    n.saudavel = componente;
+    n.desabilitado = false;
+    return n;
+  }
+
+  // Undoes the steps that began, every failure ignored; the state is not saved.
+  void desfazer() {
+    // The types the new version registered, read while its folder is still there.
+    std::vector<TipoArquivo> tipos;
+    if (feito_ >= kIntegracoes && !eh_componente(app_)) tipos = ler_tipos_de_arquivo(pasta_versao_);
+    if (!no_lugar_) descartar_preparo(a_, preparado_.pasta);
+    if (no_lugar_) (void)remover_pasta_do_app(a_, app_.id, pasta_versao_);
+    if (feito_ >= kAtual) restaurar_arquivo(antes_.atual.caminho, antes_.atual.bytes);
+    if (feito_ >= kHost && antes_.manifesto) {
+      if (antes_.manifesto->bytes) {
+        restaurar_arquivo(antes_.manifesto->caminho, antes_.manifesto->bytes);
+      } else {
+        (void)remover_registro_nm(ctx_.registro, antes_.manifesto->caminho);
+        (void)pf::remover_arquivo(antes_.manifesto->caminho);
+      }
+    }
+    if (feito_ >= kAtalho)
+      for (const ArquivoGuardado& atalho : antes_.atalhos)
+        restaurar_arquivo(atalho.caminho, atalho.bytes);
+    if (feito_ >= kRegistro) {
+      if (antes_.registro) {
+        ctx_.estado.instalados[app_.id] = *antes_.registro;
+      } else {
+        ctx_.estado.instalados.erase(app_.id);
+      }
+    }
+    if (feito_ >= kIntegracoes) {
+      // A registration cut short is not all found by the ordinary removal.
+      if (!tipos.empty())
+        apagar_registracao(ctx_.registro, a_.marca, app_.id,
+                           operacao::executavel_na_versao(pasta_versao_, executavel_), tipos,
+                           executaveis_de_outros_apps(ctx_.estado.instalados, app_.id));
+      if (antes_.registro) {
+        registrar_integracoes(ctx_, app_.id);
+      } else {
+        remover_registro_do_app(ctx_, app_.id);
+      }
+    }
+  }
+
+  operacao::ContextoOperacao& ctx_;
+  const Ambiente& a_;
+  const catalogo::App& app_;
+  std::string executavel_;
+  PacotePreparado preparado_;
+  fs::path pasta_versao_;
+  Antes antes_;
+  int feito_ = kNenhum;
+  bool no_lugar_ = false;  // the staging folder became the version folder
+};
+
+}  // namespace
+
+fs::path caminho_atual(const Ambiente& ambiente, std::string_view id) {
+  return operacao::pasta_do_app(ambiente, id) / std::string(kArquivoAtual);
+}
+
+std::string texto_atual(std::string_view versao, std::string_view sha256_executavel) {
+  // A version holds only digits and dots, a digest only hex digits: nothing to escape.
+  return "{\"versao\":\"" + std::string(versao) + "\",\"sha256_executavel\":\"" +
+         std::string(sha256_executavel) + "\"}";
+}
+
+EntradaDesinstalar entrada_do_instalado(const Ambiente& ambiente, std::string_view id,
+                                        const Instalado& instalado) {
+  const fs::path pasta = operacao::pasta_da_versao(ambiente, id, instalado.versao);
+  return EntradaDesinstalar{std::string(id), instalado.nome, instalado.versao,
+                            operacao::executavel_na_versao(pasta, instalado.executavel), pasta};
+}
+
+void registrar_integracoes(operacao::ContextoOperacao& ctx, std::string_view id) {
+  const auto it = ctx.estado.instalados.find(std::string(id));
+  if (it == ctx.estado.instalados.end()) return;
+  (void)registrar_desinstalacao(ctx.registro, ctx.ambiente(),
+                                entrada_do_instalado(ctx.ambiente(), id, it->second));
+  aplicar_associacoes(ctx, id);
+}
+
+Resultado<void> reescrever_atalho(operacao::ContextoOperacao& ctx, const catalogo::App& app) {
+  const auto it = ctx.estado.instalados.find(app.id);
+  if (it == ctx.estado.instalados.end() || !app.atalho || !it->second.abre) return {};
+  const Instalado& i = it->second;
+  const fs::path pasta = operacao::pasta_da_versao(ctx.ambiente(), app.id, i.versao);
+  return criar_atalho_do_app(ctx.ambiente().pasta_atalhos, app.id, i.nome,
+                             operacao::executavel_na_versao(pasta, i.executavel));
+}
+
+Resultado<void> instalar_versao(operacao::ContextoOperacao& ctx, const catalogo::App& app,
+                                std::set<std::string> motivos) {
+  const Ambiente& a = ctx.ambiente();
+  if (eh_componente(app) && origem_indisponivel(ctx.configuracao.origens_nm, app))
+    return Erro(TipoErro::OrigemIndisponivel);
+  if (auto r = conferir_registro_nm(ctx.registro, a, app); !r.ok()) return r;
+  const auto pacote = app.plataformas.find(ctx.configuracao.plataforma);
+  if (pacote == app.plataformas.end()) return Erro(TipoErro::AppDesconhecido, app.id);
+
+  const fs::path pasta_versao = operacao::pasta_da_versao(a, app.id, app.versao);
+  if (auto tipo = pf::tipo_da_entrada(pasta_versao); tipo.ok()) {
+    const auto it = ctx.estado.instalados.find(app.id);
+    if (it != ctx.estado.instalados.end() &&
+        (it->second.versao == app.versao ||
+         (it->second.anterior && it->second.anterior->versao == app.versao)))
+      return Erro(TipoErro::Sistema, std::string(kTextoVersaoExiste));
+    if (auto r = remover_pasta_do_app(a, app.id, pasta_versao); !r.ok()) return r;
+  } else if (!pf::codigo::ausente(tipo.erro().codigo_windows)) {
+    return erro_de_io(tipo.erro());
+  }
+
+  std::string executavel = operacao::executavel_do_pacote(ctx.configuracao.plataforma, app);
+  auto preparado =
+      preparar_pacote(ctx, app.id, app.versao, executavel, pacote->second, app.chave_publica);
+  if (!preparado.ok()) return std::move(preparado).erro();
+
+  Instalacao instalacao(ctx, app, std::move(executavel), std::move(*preparado));
+  if (auto r = instalacao.guardar(); !r.ok()) return r;
+  return instalacao.executar(std::move(motivos));
+}
+
+Resultado<void> atualizar_app(operacao::ContextoOperacao& ctx, std::string_view id) {
+  auto trava = operacao::Trava::tomar(operacao::pasta_estado(ctx.ambiente()),
+                                      ctx.configuracao.espera_trava_ms, ctx.estado, ctx.recuperado);
+  if (!trava.ok()) return std::move(trava).erro();
+  if (auto c = operacao::catalogo_utilizavel(ctx); !c.ok()) return std::move(c).erro();
+  const catalogo::App* app = operacao::buscar_app(ctx, id);
+  if (!app) return Erro(TipoErro::AppDesconhecido, std::string(id));
+  if (app->modo == catalogo::ModoApp::Adotar) return Erro(TipoErro::NaoInstalaPeloLauncher);
+  const auto it = ctx.estado.instalados.find(std::string(id));
+  if (it == ctx.estado.instalados.end()) return Erro(TipoErro::AppDesconhecido, std::string(id));
+  auto do_catalogo = exigir_versao(app->versao);
+  if (!do_catalogo.ok()) return std::move(do_catalogo).erro();
+  auto instalada = exigir_versao(it->second.versao);
+  if (!instalada.ok()) return std::move(instalada).erro();
+  if (!(*do_catalogo > *instalada)) return Erro(TipoErro::SemVersaoNova);
+  if (!eh_componente(*app) && pasta_em_uso(operacao::pasta_do_app(ctx.ambiente(), id)))
+    return Erro(TipoErro::EmUso);
+  return instalar_versao(ctx, *app, it->second.motivos);
+}
+
+}  // namespace lirno::apps

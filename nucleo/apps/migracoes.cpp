@@ -1,0 +1,101 @@
+// The migrations of older installations.
+//
+// Each takes the operation lock itself, which loads the state again: another launcher may
+// have saved meanwhile, and a save from a stale copy would lose its changes. A counter is
+// therefore tested before the lock is taken and never again after, so that a caller that
+// lowered it in memory (the swap confirmation) gets the rewrite it asked for.
+#include "nucleo/apps/migracoes.hpp"
+
+#include "nucleo/apps/atalhos.hpp"
+#include "nucleo/apps/entrada_desinstalar.hpp"
+#include "nucleo/apps/instalacao_app.hpp"
+#include "nucleo/apps/pacote.hpp"
+#include "nucleo/apps/tipos_de_arquivo.hpp"
+#include "nucleo/operacao/contexto.hpp"
+#include "nucleo/operacao/pastas.hpp"
+#include "nucleo/operacao/trava.hpp"
+
+namespace lirno::apps {
+
+namespace {
+
+constexpr std::uint32_t kVersaoMigrada = 2;
+
+enum class Vez : std::uint8_t { Feita, NaoPrecisa, TravaOcupada };
+
+template <class Trabalho>
+Vez sob_trava(operacao::ContextoOperacao& ctx, Trabalho trabalho) {
+  auto trava = operacao::Trava::tomar(operacao::pasta_estado(ctx.ambiente()),
+                                      ctx.configuracao.espera_trava_ms, ctx.estado, ctx.recuperado);
+  if (!trava.ok()) return Vez::TravaOcupada;
+  trabalho();
+  return Vez::Feita;
+}
+
+void marcar_migrada(operacao::ContextoOperacao& ctx, std::uint32_t& contador) {
+  contador = kVersaoMigrada;
+  (void)operacao::salvar_estado(operacao::pasta_estado(ctx.ambiente()), ctx.estado);
+}
+
+Vez atalhos(operacao::ContextoOperacao& ctx) {
+  if (ctx.estado.atalhos_versao >= kVersaoMigrada || !ctx.catalogo) return Vez::NaoPrecisa;
+  return sob_trava(ctx, [&] {
+    bool falhou = false;
+    for (const auto& [id, instalado] : ctx.estado.instalados) {
+      if (!instalado.abre) continue;
+      const catalogo::App* app = operacao::buscar_app(ctx, id);
+      if (!app || !app->atalho) continue;
+      const EntradaDesinstalar e = entrada_do_instalado(ctx.ambiente(), id, instalado);
+      if (!criar_atalho_do_app(ctx.ambiente().pasta_atalhos, id, instalado.nome, e.executavel).ok())
+        falhou = true;
+    }
+    if (!falhou) marcar_migrada(ctx, ctx.estado.atalhos_versao);
+  });
+}
+
+Vez registros(operacao::ContextoOperacao& ctx) {
+  if (ctx.estado.registros_versao >= kVersaoMigrada) return Vez::NaoPrecisa;
+  return sob_trava(ctx, [&] {
+    bool falhou = false;
+    for (const auto& [id, instalado] : ctx.estado.instalados) {
+      if (!registrar_desinstalacao(ctx.registro, ctx.ambiente(),
+                                   entrada_do_instalado(ctx.ambiente(), id, instalado))
+               .ok())
+        falhou = true;
+      aplicar_associacoes(ctx, id);
+    }
+    if (!falhou) marcar_migrada(ctx, ctx.estado.registros_versao);
+  });
+}
+
+void associacoes_de_todos(operacao::ContextoOperacao& ctx) {
+  for (const auto& [id, _] : ctx.estado.instalados) aplicar_associacoes(ctx, id);
+}
+
+}  // namespace
+
+void migrar_atalhos(operacao::ContextoOperacao& ctx) { (void)atalhos(ctx); }
+void migrar_registros(operacao::ContextoOperacao& ctx) { (void)registros(ctx); }
+void migrar_associacoes(operacao::ContextoOperacao& ctx) {
+  (void)sob_trava(ctx, [&] { associacoes_de_todos(ctx); });
+}
+
+void executar_migracoes(operacao::ContextoOperacao& ctx) {
+  // A lock that one step could not take within its wait is held elsewhere for long: the
+  // steps after it would only wait as long again.
+  if (atalhos(ctx) == Vez::TravaOcupada) return;
+  if (registros(ctx) == Vez::TravaOcupada) return;
+  (void)sob_trava(ctx, [&] {
+    associacoes_de_todos(ctx);
+    limpar_preparos_abandonados(ctx.ambiente());
+  });
+}
+
+void reescrever_integracoes(operacao::ContextoOperacao& ctx) {
+  ctx.estado.atalhos_versao = 0;
+  migrar_atalhos(ctx);
+  ctx.estado.registros_versao = 0;
+  migrar_registros(ctx);
+}
+
+}  // namespace lirno::apps

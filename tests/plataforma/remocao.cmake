@@ -1,0 +1,5 @@
+# Tests of tree removal through descriptors.
+lirno_teste(testes_remocao
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/remocao_test.cpp
+  DEPS lirno_plataforma lirno_apoio_teste)
