@@ -6,7 +6,7 @@ add_test(NAME kit_manifesto
 file(GLOB _testes_ui CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.test.mjs)
 foreach(_t ${_testes_ui})
   get_filename_component(_nome ${_t} NAME_WE)
-  add_test(NAME paginas_${_nome} COMMAND ${LIRNO_NODE} --test --test-reporter=spec ${_t})
+  add_test(NAME paginas_${_nome} COMMAND ${LIRNO_NODE} --test --test-reporter=tap ${_t})
   # The longest tests of the suite: a high cost makes CTest start them first.
   set_tests_properties(paginas_${_nome} PROPERTIES
     ENVIRONMENT "LIRNO_BUILD=${PROJECT_BINARY_DIR}"
