@@ -1,18 +1,16 @@
 // Preparing a package. The body is held in memory once, in a buffer reserved up front from
-// the announced length (or the catalog's size when the server announces none), and its
-// SHA-256 and the BLAKE2b-512 digest that the minisign signature signs are both fed as the
-// bytes arrive, each piece while it is still in the cache: no second read of the package,
-// no copy of it anywhere. The buffer comes in huge pages where the system offers them. The verdicts
-// are still taken in their fixed order once the body is complete (size, digest, signature, signed
-// comment), so a package refused for one reason is never reported for a later one. Nothing of it
-// reaches the disk until every check passed; then the safe extraction unpacks it into a staging
-// folder that no other preparation can share.
+// the announced length (or the catalog's size when the server announces none) and taken in
+// huge pages where the system offers them. Its SHA-256 and the BLAKE2b-512 digest that the
+// minisign signature signs are fed as the bytes arrive, each piece while it is still in the
+// cache: no second read of the package, no copy of it anywhere. The verdicts are still taken
+// in their fixed order once the body is complete (size, digest, signature, signed comment),
+// so a package refused for one reason is never reported for a later one. Nothing of it
+// reaches the disk until every check passed; then the safe extraction unpacks it into a
+// staging folder that no other preparation can share.
 #include "nucleo/apps/pacote.hpp"
 
 #include <algorithm>
 #include <charconv>
-#include <limits>
-#include <new>
 
 #include "nucleo/apps/resumo_sha256.hpp"
 #include "nucleo/apps/zip_seguro.hpp"
