@@ -84,15 +84,15 @@ class Instalacao {
         preparado_(std::move(preparado)),
         pasta_versao_(operacao::pasta_da_versao(a_, app.id, app.versao)) {}
 
-  // Step 6: keeps what the later steps may change. Fails, with the staging folder removed,
-  // when any of it exists but cannot be read.
+  // Keeps what the later steps may change. Fails, with the staging folder removed, when any
+  // of it exists but cannot be read.
   Resultado<void> guardar() {
     auto r = guardar_tudo();
     if (!r.ok()) descartar_preparo(a_, preparado_.pasta);
     return r;
   }
 
-  // Steps 7 to 15.
+  // Puts the prepared package in place with everything that goes with it, or nothing.
   Resultado<void> executar(std::set<std::string> motivos) {
     auto r = passos(std::move(motivos));
     if (!r.ok()) {
@@ -104,16 +104,17 @@ class Instalacao {
   }
 
  private:
+  // The steps in their order: the undo looks at how far the install came.
   enum Passo : int {
-    kNenhum = 0,
-    kPastaVersoes = 7,
-    kRenomear = 8,
-    kAtual = 9,
-    kHost = 10,
-    kAtalho = 11,
-    kRegistro = 12,
-    kIntegracoes = 13,
-    kSalvar = 14,
+    kNenhum,
+    kPastaVersoes,
+    kRenomear,
+    kAtual,
+    kHost,
+    kAtalho,
+    kRegistro,
+    kIntegracoes,
+    kSalvar,
   };
 
   Resultado<void> guardar_tudo() {

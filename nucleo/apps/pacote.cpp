@@ -1,17 +1,16 @@
 // Preparing a package. The body is held in memory once, in a buffer reserved up front from
-// the announced length (or the catalog's size when the server announces none), and its
-// SHA-256 and the BLAKE2b-512 digest that the minisign signature signs are both fed as the
-// bytes arrive: no second pass over the package, no copy of it anywhere. The verdicts are
-// still taken in their fixed order once the body is complete (size, digest, signature,
-// signed comment), so a package refused for one reason is never reported for a later one.
-// Nothing of it reaches the disk until every check passed; then the safe extraction
-// unpacks it into a staging folder that no other preparation can share.
+// the announced length (or the catalog's size when the server announces none) and taken in
+// huge pages where the system offers them. Its SHA-256 and the BLAKE2b-512 digest that the
+// minisign signature signs are fed as the bytes arrive, each piece while it is still in the
+// cache: no second read of the package, no copy of it anywhere. The verdicts are still taken
+// in their fixed order once the body is complete (size, digest, signature, signed comment),
+// so a package refused for one reason is never reported for a later one. Nothing of it
+// reaches the disk until every check passed; then the safe extraction unpacks it into a
+// staging folder that no other preparation can share.
 #include "nucleo/apps/pacote.hpp"
 
 #include <algorithm>
 #include <charconv>
-#include <limits>
-#include <new>
 
 #include "nucleo/apps/resumo_sha256.hpp"
 #include "nucleo/apps/zip_seguro.hpp"
@@ -23,6 +22,7 @@
 #include "nucleo/operacao/trava.hpp"
 #include "nucleo/rede/download.hpp"
 #include "plataforma/arquivos_troca.hpp"
+#include "plataforma/memoria_grande.hpp"
 #include "plataforma/processo_atual.hpp"
 #include "plataforma/relogio.hpp"
 #include "plataforma/remocao_arvore.hpp"
@@ -34,41 +34,31 @@ namespace pf = plataforma;
 
 namespace {
 
-// The package as it arrives, with its two digests.
+// The package as it arrives, with its two digests, each piece fed to them while it is still
+// in the cache.
 class PacoteEmMemoria final : public rede::ReceptorDeCorpo {
  public:
   explicit PacoteEmMemoria(std::uint64_t tamanho) : tamanho_(tamanho) {}
 
   bool comecar(std::optional<std::uint64_t> anunciado) override {
     // Never more than the package may hold: a larger announcement is refused at the cap.
-    const std::uint64_t reserva = anunciado ? std::min(*anunciado, tamanho_) : tamanho_;
-    try {
-      bytes_.reserve(static_cast<std::size_t>(
-          std::min<std::uint64_t>(reserva, std::numeric_limits<std::size_t>::max())));
-    } catch (const std::exception&) {
-      return false;
-    }
-    return true;
+    return bytes_.reservar(anunciado ? std::min(*anunciado, tamanho_) : tamanho_);
   }
 
   bool receber(std::span<const std::uint8_t> pedaco) override {
-    try {
-      bytes_.append(reinterpret_cast<const char*>(pedaco.data()), pedaco.size());
-    } catch (const std::exception&) {
-      return false;
-    }
+    if (!bytes_.anexar({reinterpret_cast<const char*>(pedaco.data()), pedaco.size()})) return false;
     sha256_.somar(pedaco);
     blake2b_.somar(pedaco);
     return true;
   }
 
-  const std::string& bytes() const { return bytes_; }
+  std::string_view bytes() const { return bytes_.bytes(); }
   std::string sha256() { return sha256_.hex(); }
   std::array<unsigned char, 64> prehash() { return blake2b_.concluir(); }
 
  private:
   std::uint64_t tamanho_;
-  std::string bytes_;
+  pf::MemoriaGrande bytes_;
   ResumoSha256 sha256_;
   catalogo::ResumoMinisign blake2b_;
 };

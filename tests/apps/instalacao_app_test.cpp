@@ -440,6 +440,26 @@ TEST_F(Instalacao, AppRodandoNaoEAtualizadoMasComponenteRodandoE) {
   EXPECT_TRUE(atualizar_app(de_novo, kEditor).ok());
 }
 
+// For the operations that change the installed version without an install (repair, return
+// to the previous version): the link follows the record's version, and only when asked for.
+TEST_F(Instalacao, ReescreverAtalhoSegueOVersaoInstalada) {
+  instalado(kEditor);
+  const fs::path atalho = t.ambiente().pasta_atalhos / "Editor.lnk";
+  fs::remove(atalho);
+  auto ctx = contexto();
+  ctx.estado.instalados.at(kEditor).versao = "0.9.0";
+  ASSERT_TRUE(reescrever_atalho(ctx, *operacao::buscar_app(ctx, kEditor)).ok());
+  auto campos = teste::ler_com_lnkinfo(atalho);
+  ASSERT_TRUE(campos);
+  EXPECT_EQ((*campos)["Working directory"], versao(kEditor, "0.9.0").string());
+
+  fs::remove(atalho);
+  catalogo::App sem_atalho = *operacao::buscar_app(ctx, kEditor);
+  sem_atalho.atalho = false;
+  ASSERT_TRUE(reescrever_atalho(ctx, sem_atalho).ok());
+  EXPECT_FALSE(fs::exists(atalho));
+}
+
 TEST_F(Instalacao, ComponenteSemOrigemConhecidaNaoBaixaNada) {
   publicar(Versoes{}, [](Json& cat) {
     cat["apps"][1]["registro_nm"]["origens"] = Json::array({"desconhecida"});
