@@ -8,6 +8,7 @@
 #include "nucleo/operacao/contexto.hpp"
 #include "nucleo/operacao/estado.hpp"
 #include "nucleo/servico/atualizacao_catalogo.hpp"
+#include "nucleo/servico/moldura.hpp"
 #include "nucleo/servico/montar_visao.hpp"
 
 namespace lirno::servico {
@@ -34,15 +35,11 @@ void Servico::registrar_falha(std::string_view nome_operacao, std::string_view a
 }
 
 ResultadoComando<Visao> Servico::visao(bool atualizar) {
-  std::lock_guard exclusiva(mutex_operacao_);
-  auto ctx = operacao::abrir_contexto(configuracao_, recursos());
-  if (!ctx.ok()) return expor_erro(std::move(ctx).erro());
-  if (atualizar)
-    atualizar_com_diagnostico(*ctx);
-  else
-    (void)operacao::carregar_catalogo_salvo(*ctx);
-  apps::executar_migracoes(*ctx);
-  return montar_visao(*this, *ctx, {});
+  return operar_com_visao(
+      *this, mutex_operacao_, Moldura{.atualizar_catalogo = atualizar},
+      [](ContextoOperacao&, std::optional<Trava>&) -> Resultado<std::vector<Aviso>> {
+        return std::vector<Aviso>{};
+      });
 }
 
 ResultadoComando<void> Servico::apps_automaticos_definir(bool ligado) {
