@@ -77,6 +77,10 @@ struct TextosDeConstrucao {
   std::string_view origens_nm;
   std::string_view chaves_launcher;
   std::string_view emitido_minimo;
+  // Empty but in the demo launcher, built for a local server: where the download host
+  // really listens, and the root certificate its server certificate comes from.
+  std::string_view conectar_a = {};
+  std::string_view raiz_extra = {};
 };
 // The texts this program was built with.
 TextosDeConstrucao textos_embutidos();

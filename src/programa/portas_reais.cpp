@@ -74,9 +74,12 @@ FimDoFluxo desinstalar(const LocaisDoLauncher& locais, const RemocaoDeProgramas&
 std::shared_ptr<servico::Fachada> criar_fachada(const TextosDeConstrucao& textos) {
   auto montada = montar_configuracao(textos);
   if (!montada) return std::make_shared<servico::NaoConfigurado>();
-  return std::make_shared<servico::Servico>(std::move(montada->configuracao),
-                                            std::move(montada->ambiente), rede::criar_agente(),
-                                            plataforma::Registro::do_usuario());
+  rede::OpcoesAgente opcoes;
+  opcoes.conectar_a = ler_lista(textos.conectar_a);
+  opcoes.raiz_extra = std::string(textos.raiz_extra);
+  return std::make_shared<servico::Servico>(
+      std::move(montada->configuracao), std::move(montada->ambiente),
+      rede::criar_agente(std::move(opcoes)), plataforma::Registro::do_usuario());
 }
 
 int executar_sem_janelas(Aplicacao app) {

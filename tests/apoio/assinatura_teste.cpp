@@ -81,6 +81,16 @@ ChaveTeste chave_de_teste(std::uint8_t semente) {
   return chave;
 }
 
+ChaveTeste chave_de_semente(std::span<const unsigned char, 32> semente,
+                            const std::array<unsigned char, 8>& id) {
+  preparar_sodium();
+  ChaveTeste chave;
+  crypto_sign_seed_keypair(chave.publica.data(), chave.secreta.data(), semente.data());
+  chave.id = id;
+  chave.publica_base64 = texto_da_chave(chave);
+  return chave;
+}
+
 ChaveTeste com_id(ChaveTeste chave, const std::array<unsigned char, 8>& id) {
   chave.id = id;
   chave.publica_base64 = texto_da_chave(chave);

@@ -23,6 +23,10 @@ struct ChaveTeste {
 // The same seed always gives the same key; different seeds give different keys and ids.
 ChaveTeste chave_de_teste(std::uint8_t semente);
 
+// A key made from 32 bytes of seed, with this key id (the demo's fresh keys).
+ChaveTeste chave_de_semente(std::span<const unsigned char, 32> semente,
+                            const std::array<unsigned char, 8>& id);
+
 // The same key under another key id (its text updated): signatures it makes carry
 // that id, so it stands for "another key with the same id".
 ChaveTeste com_id(ChaveTeste chave, const std::array<unsigned char, 8>& id);

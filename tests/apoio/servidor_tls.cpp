@@ -58,13 +58,13 @@ void acrescentar_extensao(X509* certificado, X509V3_CTX* contexto, int nid, cons
 // issuer, or by itself when none.
 X509* novo_certificado(EVP_PKEY* chave, const std::string& nome, X509* emissor,
                        EVP_PKEY* chave_emissor, bool autoridade,
-                       const std::string& nomes_alternativos,
+                       const std::string& nomes_alternativos, long validade,
                        const X509_NAME* nome_completo = nullptr) {
   X509* x = X509_new();
   X509_set_version(x, 2);
   ASN1_INTEGER_set(X509_get_serialNumber(x), proxima_serie++);
   X509_gmtime_adj(X509_getm_notBefore(x), -3600);
-  X509_gmtime_adj(X509_getm_notAfter(x), 86400);
+  X509_gmtime_adj(X509_getm_notAfter(x), validade);
   if (nome_completo != nullptr) {
     X509_set_subject_name(x, nome_completo);
   } else {
@@ -175,9 +175,11 @@ struct AutoridadeTeste::Chaves {
   }
 };
 
-AutoridadeTeste::AutoridadeTeste(const std::string& nome) : chaves_(std::make_unique<Chaves>()) {
+AutoridadeTeste::AutoridadeTeste(const std::string& nome, long validade)
+    : chaves_(std::make_unique<Chaves>()), validade_(validade) {
   chaves_->chave = EVP_EC_gen("P-256");
-  chaves_->certificado = novo_certificado(chaves_->chave, nome, nullptr, nullptr, true, {});
+  chaves_->certificado =
+      novo_certificado(chaves_->chave, nome, nullptr, nullptr, true, {}, validade_);
   pem_ = para_pem(chaves_->certificado);
 }
 
@@ -187,7 +189,7 @@ AutoridadeTeste::AutoridadeTeste(NomeDe origem) : chaves_(std::make_unique<Chave
   BIO_free(bio);
   chaves_->chave = EVP_EC_gen("P-256");
   chaves_->certificado =
-      novo_certificado(chaves_->chave, {}, nullptr, nullptr, true, {},
+      novo_certificado(chaves_->chave, {}, nullptr, nullptr, true, {}, validade_,
                        modelo != nullptr ? X509_get_subject_name(modelo) : nullptr);
   X509_free(modelo);
   pem_ = para_pem(chaves_->certificado);
@@ -206,8 +208,9 @@ ParPem AutoridadeTeste::emitir(const std::vector<std::string>& hosts) const {
     nomes += "DNS:" + host;
   }
   EVP_PKEY* chave = EVP_EC_gen("P-256");
-  X509* certificado = novo_certificado(chave, hosts.empty() ? "sem-nome" : hosts.front(),
-                                       chaves_->certificado, chaves_->chave, false, nomes);
+  X509* certificado =
+      novo_certificado(chave, hosts.empty() ? "sem-nome" : hosts.front(), chaves_->certificado,
+                       chaves_->chave, false, nomes, validade_);
   ParPem par{para_pem(certificado), para_pem(chave)};
   X509_free(certificado);
   EVP_PKEY_free(chave);
@@ -221,7 +224,8 @@ struct ServidorTls::Tls {
   ~Tls() { SSL_CTX_free(contexto); }
 };
 
-ServidorTls::ServidorTls(const ParPem& identidade) : tls_(std::make_unique<Tls>()) {
+ServidorTls::ServidorTls(const ParPem& identidade, std::uint16_t porta)
+    : tls_(std::make_unique<Tls>()) {
   // A client that hangs up mid-body must end a write with an error, not the test process.
   signal(SIGPIPE, SIG_IGN);
 
@@ -248,7 +252,7 @@ ServidorTls::ServidorTls(const ParPem& identidade) : tls_(std::make_unique<Tls>(
   sockaddr_in endereco{};
   endereco.sin_family = AF_INET;
   endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  endereco.sin_port = 0;
+  endereco.sin_port = htons(porta);
   socklen_t tamanho = sizeof endereco;
   if (escuta_ < 0 || bind(escuta_, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco) != 0 ||
       listen(escuta_, 64) != 0 ||

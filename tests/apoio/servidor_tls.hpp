@@ -22,10 +22,12 @@ struct ParPem {
   std::string chave;
 };
 
-// A certificate authority made in memory (P-256 keys), valid from an hour ago for a day.
+// A certificate authority made in memory (P-256 keys).
 class AutoridadeTeste {
  public:
-  explicit AutoridadeTeste(const std::string& nome = "Autoridade de teste Lirno");
+  // Its certificates are valid from an hour ago for `validade` seconds.
+  explicit AutoridadeTeste(const std::string& nome = "Autoridade de teste Lirno",
+                           long validade = 86400);
   ~AutoridadeTeste();
   AutoridadeTeste(const AutoridadeTeste&) = delete;
   AutoridadeTeste& operator=(const AutoridadeTeste&) = delete;
@@ -47,6 +49,7 @@ class AutoridadeTeste {
   struct Chaves;
   std::unique_ptr<Chaves> chaves_;
   std::string pem_;
+  long validade_ = 86400;
 };
 
 // How the body's end is told to the client.
@@ -100,8 +103,9 @@ std::string gerar_corpo(std::uint64_t inicio, std::size_t quantos);
 
 class ServidorTls {
  public:
-  // Listens on 127.0.0.1, on a port the system picks, presenting this certificate.
-  explicit ServidorTls(const ParPem& identidade);
+  // Listens on 127.0.0.1, on `porta` or else on one the system picks, presenting this
+  // certificate.
+  explicit ServidorTls(const ParPem& identidade, std::uint16_t porta = 0);
   ~ServidorTls();
   ServidorTls(const ServidorTls&) = delete;
   ServidorTls& operator=(const ServidorTls&) = delete;
