@@ -25,7 +25,7 @@
 #include "plataforma/memoria_grande.hpp"
 #include "plataforma/processo_atual.hpp"
 #include "plataforma/relogio.hpp"
-#include "plataforma/remocao_arvore.hpp"
+#include "plataforma/remocao_de_pasta.hpp"
 
 namespace lirno::apps {
 

@@ -14,7 +14,7 @@
 #include "nucleo/operacao/pastas.hpp"
 #include "plataforma/arquivos.hpp"
 #include "plataforma/arquivos_troca.hpp"
-#include "plataforma/remocao_arvore.hpp"
+#include "plataforma/remocao_de_pasta.hpp"
 
 namespace lirno::apps {
 
@@ -44,7 +44,7 @@ Resultado<void> remover_pasta_do_app(const Ambiente& ambiente, std::string_view 
   if (*tipo == pf::TipoEntrada::Link) {
     // As Windows removes a link: as a file, else as an (empty) folder.
     if (pf::remover_arquivo(caminho).ok()) return {};
-    if (auto r = pf::remover_pasta_vazia_da_arvore(caminho); !r.ok()) return erro_de_io(r.erro());
+    if (auto r = pf::remover_pasta_vazia(caminho); !r.ok()) return erro_de_io(r.erro());
     return {};
   }
   const fs::path apps = operacao::pasta_apps(ambiente);

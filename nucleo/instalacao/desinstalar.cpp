@@ -33,11 +33,11 @@ bool existe(const fs::path& caminho) {
 }
 
 // Up to kTentativasDeRemocao tries; a folder that is gone after a failed try counts as
-// removed.
+// removed. Each try goes on past a file in use, so the next one finds only what stayed.
 ResultadoInstalacao<void> remover_pasta_de_instalacao(const fs::path& pasta) {
   std::optional<pf::ErroSo> ultimo;
   for (unsigned tentativa = 0; tentativa < kTentativasDeRemocao; ++tentativa) {
-    auto r = pf::remover_arvore(pasta);
+    auto r = pf::remover_arvore(pasta, pf::AoFalhar::Seguir);
     if (r.ok() || !existe(pasta)) return {};
     ultimo = r.erro();
     pf::esperar(kPausaDaRemocao);

@@ -20,7 +20,7 @@
 #include "plataforma/arquivos_troca.hpp"
 #include "plataforma/processos.hpp"
 #include "plataforma/registro.hpp"
-#include "plataforma/remocao_arvore.hpp"
+#include "plataforma/remocao_de_pasta.hpp"
 #include "tests/apoio/foto_instalacao.hpp"
 #include "tests/apoio/pacote_teste.hpp"
 #include "tests/apoio/servico_teste.hpp"
@@ -91,7 +91,7 @@ class Perfil {
     plataforma::limpar_falhas();
     plataforma::limpar_falhas_troca();
     plataforma::limpar_falhas_registro();
-    plataforma::limpar_falhas_remocao_arvore();
+    plataforma::limpar_falhas_remocao();
     plataforma::limpar_falhas_processo();
   }
 

@@ -9,7 +9,7 @@
 #include "nucleo/apps/pacote.hpp"
 #include "plataforma/codigos_windows.hpp"
 #include "plataforma/processo_atual.hpp"
-#include "plataforma/remocao_arvore.hpp"
+#include "plataforma/remocao_de_pasta.hpp"
 #include "tests/apps/cenario_instalacao.hpp"
 
 namespace lirno::apps {
@@ -26,7 +26,7 @@ class PastaDoApp : public ::testing::Test {
     teste::gravar(app() / "versoes" / "1.0.0" / "sub" / "dados.txt", "dados");
     teste::gravar(t / "fora" / "guardado.txt", "não apagar");
   }
-  ~PastaDoApp() override { plataforma::limpar_falhas_remocao_arvore(); }
+  ~PastaDoApp() override { plataforma::limpar_falhas_remocao(); }
 
   fs::path app(const std::string& id = "editor") const { return t / "base" / "Apps" / id; }
   void fora_intacto() const { EXPECT_EQ(teste::ler(t / "fora" / "guardado.txt"), "não apagar"); }
@@ -121,8 +121,8 @@ TEST(RemocaoNaPastaDoApp, SoDentroDaPastaDoAppESemSeguirLinks) {
 }
 
 TEST_F(PastaDoApp, FalhaDaRemocaoESistema) {
-  plataforma::injetar_falha_remocao_arvore(plataforma::OpRemocaoArvore::Remover,
-                                           plataforma::codigo::kEmUso, 1, "editor.exe");
+  plataforma::injetar_falha_remocao(plataforma::OpRemocao::Entrada, plataforma::codigo::kEmUso, 1,
+                                    "editor.exe");
   auto r = remover_pasta_do_app(ambiente, "editor", app() / "versoes" / "1.0.0");
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.erro().tipo, TipoErro::Sistema);

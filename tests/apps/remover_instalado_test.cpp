@@ -72,8 +72,8 @@ TEST_F(RemoverInstalado, FalhaAoApagarORegistroDoNavegadorGuardaORegistro) {
 
 TEST_F(RemoverInstalado, FalhaAoRemoverAPastaGuardaORegistro) {
   instalado(kEditor);
-  plataforma::injetar_falha_remocao_arvore(plataforma::OpRemocaoArvore::Remover,
-                                           plataforma::codigo::kEmUso, 1, "editor.exe");
+  plataforma::injetar_falha_remocao(plataforma::OpRemocao::Entrada, plataforma::codigo::kEmUso, 1,
+                                    "editor.exe");
   auto ctx = contexto();
   auto r = remover(*this, ctx, kEditor);
   ASSERT_FALSE(r.ok());
