@@ -2,12 +2,18 @@
 #include "nucleo/servico/servico.hpp"
 
 #include "nucleo/apps/migracoes.hpp"
+#include "nucleo/apps/rotinas.hpp"
+#include "nucleo/base/texto.hpp"
 #include "nucleo/base/utilidades.hpp"
 #include "nucleo/launcher/confirmacao.hpp"
+#include "nucleo/launcher/preparo.hpp"
 #include "nucleo/launcher/registro.hpp"
 #include "nucleo/operacao/contexto.hpp"
 #include "nucleo/operacao/estado.hpp"
+#include "nucleo/operacao/pastas.hpp"
 #include "nucleo/servico/atualizacao_catalogo.hpp"
+#include "nucleo/servico/bandeja.hpp"
+#include "nucleo/servico/mini.hpp"
 #include "nucleo/servico/moldura.hpp"
 #include "nucleo/servico/montar_visao.hpp"
 
@@ -18,6 +24,26 @@ using namespace operacao;
 namespace {
 // The answer of an operation whose work this build does not carry yet.
 ErroComando nao_disponivel() { return ErroComando{"sistema", {}}; }
+
+// A path as text for the pages: what is not valid UTF-8 becomes U+FFFD, one per byte.
+std::string texto_do_caminho(const std::filesystem::path& caminho) {
+  const std::string_view s = caminho.native();
+  if (utf8_valido(s)) return std::string(s);
+  std::string texto;
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t n = 0;
+    for (std::size_t k = 1; k <= 4 && i + k <= s.size() && n == 0; ++k)
+      if (utf8_valido(s.substr(i, k))) n = k;
+    if (n == 0) {
+      texto += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      texto.append(s.substr(i, n));
+      i += n;
+    }
+  }
+  return texto;
+}
 }  // namespace
 
 Servico::Servico(Configuracao configuracao, Ambiente ambiente, std::shared_ptr<rede::Agente> agente,
@@ -73,7 +99,13 @@ ResultadoComando<void> Servico::abrir_link(const std::string&, const std::string
 }
 ResultadoComando<void> Servico::mostrar_pasta(const std::string&) { return nao_disponivel(); }
 ResultadoComando<std::optional<LauncherPreparado>> Servico::preparar_troca() {
-  return nao_disponivel();
+  return operar(
+      *this, mutex_operacao_,
+      Moldura{
+          .nome = "atualizar-launcher", .app = launcher::kIdDoLauncher, .atualizar_catalogo = true},
+      [](ContextoOperacao& ctx, std::optional<Trava>&) {
+        return launcher::preparar_troca(ctx, launcher_novo(ctx));
+      });
 }
 ResultadoComando<bool> Servico::confirmar_troca(const std::string& versao, const std::string& token,
                                                 const std::string& versao_atual) {
@@ -98,8 +130,20 @@ ResultadoComando<bool> Servico::verificar_troca_na_partida(const std::filesystem
   if (!r.ok()) return expor_erro(std::move(r).erro());
   return *r;
 }
-ResultadoComando<std::string> Servico::preparar_launcher() { return nao_disponivel(); }
-ResultadoComando<VerificacaoBandeja> Servico::verificar_para_bandeja() { return nao_disponivel(); }
+ResultadoComando<std::string> Servico::preparar_launcher() {
+  return operar(*this, mutex_operacao_, Moldura{.atualizar_catalogo = true},
+                [](ContextoOperacao& ctx, std::optional<Trava>&) -> Resultado<std::string> {
+                  auto preparado = launcher::preparar_launcher(ctx);
+                  if (!preparado.ok()) return std::move(preparado).erro();
+                  return texto_do_caminho(preparado->executavel);
+                });
+}
+ResultadoComando<VerificacaoBandeja> Servico::verificar_para_bandeja() {
+  return servico::verificar_para_bandeja(
+      operacao::pasta_estado(ambiente_),
+      PortasBandeja{.visao_atualizada = [this] { return visao(true); },
+                    .atualizar_todos = [this] { return atualizar_todos(); }});
+}
 ResultadoComando<void> Servico::abrir_pasta_do_registro() {
   auto r = launcher::abrir_pasta_do_registro(operacao::pasta_estado(ambiente_));
   if (!r.ok()) return expor_erro(std::move(r).erro());
@@ -108,9 +152,22 @@ ResultadoComando<void> Servico::abrir_pasta_do_registro() {
 std::string Servico::texto_do_registro() {
   return launcher::texto_do_registro(operacao::pasta_estado(ambiente_), configuracao_.versao);
 }
-FimMini Servico::atualizar_e_abrir(const std::string&, std::chrono::milliseconds,
-                                   const std::function<void(EstagioMini)>&) {
-  return FimMini{FimMini::Falhou{"sistema", "", false}};
+FimMini Servico::atualizar_e_abrir(const std::string& id, std::chrono::milliseconds espera,
+                                   const std::function<void(EstagioMini)>& ao_estagio) {
+  const PortasMini portas{
+      .verificar =
+          [&] {
+            return operar(*this, mutex_operacao_, Moldura{.atualizar_catalogo = true},
+                          [&](ContextoOperacao& ctx, std::optional<Trava>&) -> Resultado<bool> {
+                            return atualizacao_devida(ctx, id);
+                          });
+          },
+      .pasta_em_uso = [&] { return apps::pasta_em_uso(operacao::pasta_do_app(ambiente_, id)); },
+      .atualizar = [&] { return atualizar(id); },
+      .abrir = [&] { return abrir(id); },
+      .ultima_falha = [this] { return motivo_da_ultima_falha(); },
+  };
+  return servico::atualizar_e_abrir(id, espera, ao_estagio, portas);
 }
 
 }  // namespace lirno::servico
