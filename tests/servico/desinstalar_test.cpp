@@ -12,6 +12,7 @@ namespace {
 using plataforma::Colmeia;
 using Motivos = std::map<std::string, std::set<std::string>>;
 
+constexpr const char* kLeitor = "leitor";
 constexpr const char* kEntradaEditor =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Lirno.Editor";
 constexpr const char* kNmChrome =
@@ -20,11 +21,20 @@ constexpr const char* kNmChrome =
 class Desinstalar : public CenarioOperacoes {
  protected:
   Desinstalar() {
-    // Both executables really run, so that a test can put either folder in use.
+    // The executables really run, so that a test can put a folder in use. A third app,
+    // "leitor", may require the component too.
     Versoes v;
     v.exe_editor = programa_que_roda();
     v.exe_assinador = programa_que_roda();
-    publicar(v);
+    const teste::PacoteTeste leitor =
+        teste::pacote_assinado(kLeitor, "1.0.0", {{"leitor.exe", "MZ leitor"}}, "leitor.exe");
+    teste::servir_pacote(t.servidor(), leitor);
+    publicar(v, [&](teste::Json& cat) {
+      teste::Json a = teste::app_de_teste(kLeitor, "Leitor");
+      a["versao"] = "1.0.0";
+      a["plataformas"]["windows-x86_64"] = leitor.registro;
+      cat["apps"].push_back(a);
+    });
   }
   void instalar_todos(const Motivos& motivos) {
     for (const auto& [id, m] : motivos) instalar_com(id, m);
@@ -32,7 +42,7 @@ class Desinstalar : public CenarioOperacoes {
   // What is left on disk and in the registry of each app.
   std::set<std::string> rastros() {
     std::set<std::string> r;
-    for (const char* id : {kEditor, kAssinador})
+    for (const char* id : {kEditor, kAssinador, kLeitor})
       if (fs::exists(fs::symlink_status(app(id)))) r.insert(std::string("pasta ") + id);
     if (fs::exists(t.ambiente().pasta_atalhos / "Editor.lnk")) r.insert("atalho editor");
     if (registro().chave_existe(Colmeia::HKCU, kEntradaEditor)) r.insert("entrada editor");
@@ -152,15 +162,18 @@ TEST_F(Desinstalar, MotivosComponentesEPastasEmUso) {
 }
 
 TEST_F(Desinstalar, DoisAppsComOMesmoComponente) {
-  instalar_todos({{kEditor, {"direto"}}, {kAssinador, {"requer:editor", "requer:outro"}}});
+  instalar_todos({{kEditor, {"direto"}},
+                  {kLeitor, {"direto"}},
+                  {kAssinador, {"requer:editor", "requer:leitor"}}});
+
   ASSERT_EQ(resposta(servico().desinstalar(kEditor)), "ok");
-  EXPECT_EQ(motivos_no_disco(), (Motivos{{kAssinador, {"requer:outro"}}}));
-  // The other app's reason is all that held the component: once it goes, so does the
-  // component, like any app whose last reason is gone.
-  mudar_registro(kAssinador, [](auto& i) { i.motivos.clear(); });
-  ASSERT_EQ(resposta(servico().desinstalar(kAssinador)), "ok");
+  EXPECT_EQ(motivos_no_disco(), (Motivos{{kLeitor, {"direto"}}, {kAssinador, {"requer:leitor"}}}));
+  EXPECT_EQ(rastros(), (std::set<std::string>{"pasta assinador", "nm assinador", "pasta leitor"}));
+
+  ASSERT_EQ(resposta(servico().desinstalar(kLeitor)), "ok");
   EXPECT_EQ(motivos_no_disco(), Motivos{});
   EXPECT_EQ(rastros(), std::set<std::string>{});
+  EXPECT_FALSE(fs::exists(t.ambiente().pasta_atalhos / "Leitor.lnk"));
 }
 
 // A removal that fails after others succeeded: the state no longer lists what is gone, and
