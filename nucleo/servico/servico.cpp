@@ -1,6 +1,8 @@
 // The real service: each method locks, opens the context and runs its operation.
 #include "nucleo/servico/servico.hpp"
 
+#include "nucleo/apps/abrir_app.hpp"
+#include "nucleo/apps/desinstalacao.hpp"
 #include "nucleo/apps/migracoes.hpp"
 #include "nucleo/apps/rotinas.hpp"
 #include "nucleo/base/texto.hpp"
@@ -84,20 +86,67 @@ ResultadoComando<Visao> Servico::instalar(const std::string&, const std::vector<
   return nao_disponivel();
 }
 ResultadoComando<Visao> Servico::atualizar(const std::string&) { return nao_disponivel(); }
-ResultadoComando<Visao> Servico::abrir(const std::string&) { return nao_disponivel(); }
+ResultadoComando<Visao> Servico::abrir(const std::string& id) {
+  // An adoptable app is started through its configured entry: no lock, no check, no save.
+  if (configuracao_.adotaveis.contains(id))
+    return operar_com_visao(
+        *this, mutex_operacao_, Moldura{.nome = "abrir", .app = id},
+        [&](ContextoOperacao& ctx, std::optional<Trava>&) -> Resultado<std::vector<Aviso>> {
+          const auto exe = localizar_adotado(ctx.configuracao.adotaveis, id);
+          if (!exe) return Erro(TipoErro::NaoInstalado);
+          if (auto r = apps::iniciar_programa(*exe); !r.ok()) return std::move(r).erro();
+          return std::vector<Aviso>{};
+        });
+  return operar_com_visao(
+      *this, mutex_operacao_, Moldura{.nome = "abrir", .app = id, .trava = true},
+      [&](ContextoOperacao& ctx, std::optional<Trava>&) -> Resultado<std::vector<Aviso>> {
+        if (auto r = apps::abrir_instalado(ctx, id); !r.ok()) return std::move(r).erro();
+        return std::vector<Aviso>{};
+      });
+}
 ResultadoComando<Visao> Servico::reparar(const std::string&) { return nao_disponivel(); }
-ResultadoComando<Visao> Servico::desinstalar(const std::string&) { return nao_disponivel(); }
-ResultadoComando<Visao> Servico::remover_todos() { return nao_disponivel(); }
-ResultadoComando<Visao> Servico::abrir_instalador(const std::string&) { return nao_disponivel(); }
+ResultadoComando<Visao> Servico::desinstalar(const std::string& id) {
+  return operar_com_visao(
+      *this, mutex_operacao_, Moldura{.nome = "desinstalar", .app = id, .trava = true},
+      [&](ContextoOperacao& ctx, std::optional<Trava>&) -> Resultado<std::vector<Aviso>> {
+        if (auto r = apps::desinstalar_app(ctx, id); !r.ok()) return std::move(r).erro();
+        return std::vector<Aviso>{};
+      });
+}
+ResultadoComando<Visao> Servico::remover_todos() {
+  return operar_com_visao(
+      *this, mutex_operacao_, Moldura{.nome = "remover-todos", .app = "", .trava = true},
+      [](ContextoOperacao& ctx, std::optional<Trava>&) -> Resultado<std::vector<Aviso>> {
+        if (auto r = apps::remover_todos_os_apps(ctx); !r.ok()) return std::move(r).erro();
+        return std::vector<Aviso>{};
+      });
+}
+ResultadoComando<Visao> Servico::abrir_instalador(const std::string& id) {
+  return operar_com_visao(
+      *this, mutex_operacao_, Moldura{.nome = "abrir-instalador", .app = id},
+      [&](ContextoOperacao& ctx, std::optional<Trava>&) -> Resultado<std::vector<Aviso>> {
+        if (auto r = apps::abrir_instalador(ctx, id); !r.ok()) return std::move(r).erro();
+        return std::vector<Aviso>{};
+      });
+}
 ResultadoComando<Visao> Servico::atualizar_todos() { return nao_disponivel(); }
-ResultadoComando<std::pair<std::string, std::string>> Servico::ver_link(const std::string&,
-                                                                        const std::string&) {
-  return nao_disponivel();
+ResultadoComando<std::pair<std::string, std::string>> Servico::ver_link(const std::string& id,
+                                                                        const std::string& qual) {
+  return operar(
+      *this, mutex_operacao_, Moldura{},
+      [&](ContextoOperacao& ctx, std::optional<Trava>&) { return apps::ver_link(ctx, id, qual); });
 }
-ResultadoComando<void> Servico::abrir_link(const std::string&, const std::string&) {
-  return nao_disponivel();
+ResultadoComando<void> Servico::abrir_link(const std::string& id, const std::string& qual) {
+  return operar(*this, mutex_operacao_, Moldura{},
+                [&](ContextoOperacao& ctx, std::optional<Trava>&) {
+                  return apps::abrir_link(ctx, id, qual);
+                });
 }
-ResultadoComando<void> Servico::mostrar_pasta(const std::string&) { return nao_disponivel(); }
+ResultadoComando<void> Servico::mostrar_pasta(const std::string& id) {
+  return operar(
+      *this, mutex_operacao_, Moldura{},
+      [&](ContextoOperacao& ctx, std::optional<Trava>&) { return apps::mostrar_pasta(ctx, id); });
+}
 ResultadoComando<std::optional<LauncherPreparado>> Servico::preparar_troca() {
   return operar(
       *this, mutex_operacao_,
