@@ -1,7 +1,7 @@
 # Tests of the set-up hook, the second-instance hand-over and the start-up threads.
 lirno_teste(testes_aplicativo
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/configurar_test.cpp
-  DEPS lirno_aplicativo_logica lirno_apoio_teste)
+  DEPS lirno_aplicativo_logica lirno_comandos lirno_apoio_teste)
 
 # The real program under a display that the test program starts itself.
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
