@@ -1,11 +1,14 @@
-// bench_partida: the launcher's start, from process start to its catalog window drawn, and
-// the resident memory of the idle launcher (its web processes included) 10 s later, against
-// a bare WebKitGTK window of our own (bench/janela_nua.cpp) in the same run, under an Xvfb
-// that it starts itself. Goals: at most 1.5 times the time and 1.2 times the memory.
-// Until the catalog page reports its first drawn view, "drawn" is the window's first painted
-// pixel at the screen's centre.
+// bench_partida: the launcher's start, from process start to the catalog page's first view
+// painted (the page reports it as a performance mark, through the real command layer's
+// "visao"), and the resident memory of the idle launcher (its web processes included) 10 s
+// later, against a bare WebKitGTK window of our own (bench/janela_nua.cpp, timed to its
+// first painted pixel at the screen's centre) in the same run, under an Xvfb that it starts
+// itself. Goals: at most 1.5 times the time and 1.2 times the memory. The launcher runs as
+// the real program with the probe of the shell tests, which reads the page's mark.
+#include <fcntl.h>
 #include <gtk/gtk.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -74,18 +77,55 @@ struct Medida {
   long kb = 0;
 };
 
-Medida medir(const std::vector<std::string>& programa) {
-  Medida m;
+void esperar_tela_vazia() {
   while (centro_pintado()) std::this_thread::sleep_for(5ms);
+}
+
+void medir_memoria(lirno::teste::ProcessoAuxiliar& p, Medida& m) {
+  std::this_thread::sleep_for(10s);
+  m.kb = memoria_kb(p.pid());
+  p.parar();
+}
+
+Medida medir_janela_nua(const std::vector<std::string>& programa) {
+  Medida m;
+  esperar_tela_vazia();
   lirno::teste::ProcessoAuxiliar p;
   const auto inicio = std::chrono::steady_clock::now();
   if (!p.iniciar(programa)) return m;
   while (!centro_pintado() && std::chrono::steady_clock::now() - inicio < 60s)
     std::this_thread::sleep_for(2ms);
   m.segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
-  std::this_thread::sleep_for(10s);
-  m.kb = memoria_kb(p.pid());
-  p.parar();
+  medir_memoria(p, m);
+  return m;
+}
+
+// The probe writes "desenhada <ms since 1970>" when the page's mark comes; the page's clock
+// is the system's, so the start is taken on the same clock.
+Medida medir_launcher(const fs::path& programa) {
+  Medida m;
+  esperar_tela_vazia();
+  int cano[2];
+  if (::pipe2(cano, O_CLOEXEC) != 0) return m;
+  const int escrita = ::dup(cano[1]);
+  ::close(cano[1]);
+  ::fcntl(cano[0], F_SETFL, O_NONBLOCK);
+  lirno::teste::ProcessoAuxiliar p;
+  const auto inicio = std::chrono::system_clock::now();
+  const bool iniciado = p.iniciar({programa.string()}, escrita);
+  ::close(escrita);
+  if (iniciado) {
+    const std::string linha = lirno::teste::ler_linha(cano[0], 60s);
+    if (linha.rfind("desenhada ", 0) == 0) {
+      const std::chrono::system_clock::time_point fim{
+          std::chrono::milliseconds(std::stoll(linha.substr(std::string("desenhada ").size())))};
+      m.segundos = std::chrono::duration<double>(fim - inicio).count();
+    } else {
+      std::fprintf(stderr, "bench_partida: the page reported no view (%s)\n", linha.c_str());
+    }
+    medir_memoria(p, m);
+  }
+  ::close(cano[0]);
   return m;
 }
 
@@ -106,6 +146,7 @@ int main(int argc, char** argv) {
     ::setenv(k.c_str(), v.c_str(), 1);
   ::setenv("NO_AT_BRIDGE", "1", 1);
   ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 1);
+  ::setenv("LIRNO_SONDA", "partida", 1);
   ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
   lirno::teste::TelaVirtual tela;
   if (!tela.iniciar()) {
@@ -117,14 +158,14 @@ int main(int argc, char** argv) {
 
   const fs::path instalado = pasta / "local" / "Lirno Launcher" / "lnlauncher-app.exe";
   fs::create_directories(instalado.parent_path());
-  fs::copy_file(LIRNO_PROGRAMA, instalado);
+  fs::copy_file(LIRNO_SONDA_SHELL, instalado);
   const auto pagina = lirno::ativos::arquivos_ui().obter("/index.html");
   const std::string tamanho = std::to_string(pagina ? pagina->size() : 0);
 
   std::vector<Medida> launcher, nua;
   for (int i = 0; i < rodadas; ++i) {
-    launcher.push_back(medir({instalado.string()}));
-    nua.push_back(medir({LIRNO_JANELA_NUA, tamanho}));
+    launcher.push_back(medir_launcher(instalado));
+    nua.push_back(medir_janela_nua({LIRNO_JANELA_NUA, tamanho}));
   }
   auto mediana = [](std::vector<Medida> v, auto campo) {
     std::sort(v.begin(), v.end(),
@@ -136,8 +177,8 @@ int main(int argc, char** argv) {
   const double tl = mediana(launcher, tempo), tn = mediana(nua, tempo);
   const double ml = mediana(launcher, memoria), mn = mediana(nua, memoria);
   std::printf(
-      "start to drawn window: launcher %.3f s, bare window %.3f s, ratio %.2f (goal <= 1.5)\n", tl,
-      tn, tl / tn);
+      "start to first view drawn: launcher %.3f s, bare window %.3f s, ratio %.2f (goal <= 1.5)\n",
+      tl, tn, tl / tn);
   std::printf(
       "idle resident memory:  launcher %.0f KiB, bare window %.0f KiB, ratio %.2f (goal <= 1.2)\n",
       ml, mn, ml / mn);

@@ -50,6 +50,8 @@
   const MINIMO_VISIVEL_MS = 800;
   const CHAVE_ADIADO = 'ln.launcher.adiado';
   const INTERVALO_VERIFICA_MS = 60 * 60 * 1000;
+  // The performance mark of the first view painted.
+  const MARCA_PRIMEIRA_VISAO = 'ln:primeira-visao';
   const VOLTA_MIN_MS = 15 * 60 * 1000;
   const AJUDA_ONLINE = 'https://ajuda.lirno.com.br/launcher';
   const ATALHOS = [
@@ -1285,10 +1287,20 @@
     }
   }
 
+  // The first view on screen is reported as a performance mark once it has been painted
+  // (two frames on), so that a start can be timed to what the user sees.
+  let primeiraVisaoMarcada = false;
+  function marcarPrimeiraVisao() {
+    if (primeiraVisaoMarcada) return;
+    primeiraVisaoMarcada = true;
+    requestAnimationFrame(() => requestAnimationFrame(() => performance.mark(MARCA_PRIMEIRA_VISAO)));
+  }
+
   function aplicarVisao(v) {
     if (!ehVisao(v)) return;
     estado.v = v;
     desenhar();
+    marcarPrimeiraVisao();
     if (estado.aberto) detalhes();
     if (pedido) tratarPedido();
   }

@@ -1,17 +1,7 @@
 // The second-instance hand-over.
 #include "src/aplicativo/segunda_instancia.hpp"
 
-#include <nlohmann/json.hpp>
-
 namespace lirno::aplicativo {
-
-std::string serializar_entrada(const linha_de_comando::Entrada& e) {
-  nlohmann::ordered_json j;
-  j["acao"] = std::string(linha_de_comando::texto_da_acao(e.acao));
-  j["id"] = e.id;
-  if (e.erro) j["erro"] = *e.erro;
-  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
 
 void tratar_segunda_instancia(const linha_de_comando::Argumentos& lista_completa,
                               const PortasDaSegundaInstancia& portas) {

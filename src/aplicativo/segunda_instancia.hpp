@@ -13,13 +13,11 @@ namespace lirno::aplicativo {
 
 inline constexpr std::string_view kEventoEntrada = "entrada";
 
-// {"acao", "id"} and "erro" only when present: the event's payload.
-std::string serializar_entrada(const linha_de_comando::Entrada& entrada);
-
 struct PortasDaSegundaInstancia {
   // The mini flow of a handed-over request (the launcher keeps running after it).
   std::function<void(const std::string& id)> iniciar_mini;
-  // Sends "entrada" to the pages; a failure is dropped by the caller.
+  // Sends "entrada" to the pages (the command layer writes its payload); a failure is
+  // dropped by the caller.
   std::function<void(const linha_de_comando::Entrada&)> emitir_entrada;
   std::function<void()> mostrar_principal;
 };

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <string>
 #include <thread>
@@ -32,7 +33,9 @@
 #include "src/bandeja/bandeja.hpp"
 #include "src/bandeja/menu.hpp"
 #include "src/bandeja/verificacao.hpp"
+#include "src/comandos/contrato_json.hpp"
 #include "src/janelas/janelas.hpp"
+#include "src/mini/fluxo_mini.hpp"
 #include "src/programa/desinstalacao.hpp"
 #include "src/programa/portas_reais.hpp"
 
@@ -54,6 +57,8 @@ void escrever_erro(const std::string& texto) {
 }
 
 void em_segundo_plano(std::function<void()> f) { std::thread(std::move(f)).detach(); }
+
+bool na_thread_principal() { return g_main_context_is_owner(g_main_context_default()); }
 
 // The application's context (its configuration and the resolved permission table) is
 // built on a thread with an 8 MiB stack while the main thread waits.
@@ -86,7 +91,9 @@ class Shell {
         registro_(plataforma::Registro::do_usuario()) {}
 
   int executar(const FabricaDeComandos& fabrica,
-               std::unique_ptr<plataforma::InstanciaPrimaria> primaria) {
+               std::unique_ptr<plataforma::InstanciaPrimaria> primaria,
+               ObservadorDoShell observador) {
+    observador_ = std::move(observador);
     ponte_ =
         std::make_unique<ponte::Ponte>(ativos::arquivos_ui(), aplicacao::tabela_resolvida(),
                                        std::string(aplicacao::kPoliticaDeConteudo), laco_.fila());
@@ -96,9 +103,10 @@ class Shell {
       icone_ = std::string(png->begin(), png->end());
       janelas::Janelas::definir_icone_padrao(icone_);
     }
-    mini_ = std::make_unique<mini::FluxoMini>(portas_do_mini());
+    // From here on every end of the application goes through the command layer's exit.
     comandos_ = fabrica(app_, portas_do_shell());
     ponte_->definir_despachante(comandos_.despachante.get());
+    mini_ = std::make_unique<mini::FluxoMini>(comandos_.contexto->mini, portas_do_mini());
 
     // First in the queue: no hand-over is handled before the windows exist.
     laco_.fila().postar([this] { configurar(); });
@@ -141,8 +149,10 @@ class Shell {
     if (!r) {
       escrever_erro("Failed to setup app: " + r.erro() + "\n");
       falha_na_configuracao_ = true;
-      laco_.encerrar(programa::kSaidaSemAplicacao);
+      sair(programa::kSaidaSemAplicacao);
+      return;
     }
+    if (observador_) observador_(*janelas_);
   }
 
   PortasDaConfiguracao portas_da_configuracao() {
@@ -216,7 +226,7 @@ class Shell {
     auto r = fachada.abrir(id);
     if (r) return;
     linha_de_comando::Entrada e{linha_de_comando::Acao::Abrir, id, std::string(r.erro().codigo)};
-    (void)ponte_->emitir(kEventoEntrada, serializar_entrada(e));
+    (void)ponte_->emitir(kEventoEntrada, comandos::serializar_entrada(e));
     postar_mostrar_principal();
   }
 
@@ -260,10 +270,7 @@ class Shell {
           [this, pronta] { pronta(janelas_->criar(janelas::janela_mini()).ok()); });
       if (!postado) pronta(false);
     };
-    p.fechar_janela = [this] {
-      laco_.fila().postar([this] { janelas_->pedir_fechamento(kMini); });
-    };
-    p.sair = [this](int codigo) { sair(codigo); };
+    p.fechar = [this] { comandos::fechar_mini(*comandos_.contexto); };
     p.iniciar_thread = [](std::function<void()> f) { em_segundo_plano(std::move(f)); };
     p.dormir = [](std::chrono::milliseconds d) { plataforma::esperar(d); };
     return p;
@@ -273,7 +280,7 @@ class Shell {
     PortasDaSegundaInstancia p;
     p.iniciar_mini = [this](const std::string& id) { mini_->iniciar(app_.fachada, id, false); };
     p.emitir_entrada = [this](const linha_de_comando::Entrada& e) {
-      (void)ponte_->emitir(kEventoEntrada, serializar_entrada(e));
+      (void)ponte_->emitir(kEventoEntrada, comandos::serializar_entrada(e));
     };
     p.mostrar_principal = [this] { mostrar_principal(); };
     return p;
@@ -305,20 +312,48 @@ class Shell {
     };
     p.registro = &registro_;
     p.pid = static_cast<std::uint32_t>(plataforma::pid_atual());
-    p.terminar_processo = [](int codigo) { janelas::terminar_processo(codigo); };
+    p.terminar_processo = [this](int codigo) { sair(codigo); };
     return p;
+  }
+
+  // Runs `f` on the main thread and answers its result: at once there, else posted and
+  // waited for; `falha` when the loop no longer takes work or does not answer in time.
+  template <typename T>
+  T no_laco(std::function<T()> f, T falha) {
+    if (na_thread_principal()) return f();
+    auto promessa = std::make_shared<std::promise<T>>();
+    auto futuro = promessa->get_future();
+    if (!laco_.fila().postar([f = std::move(f), promessa] { promessa->set_value(f()); }))
+      return falha;
+    if (futuro.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return falha;
+    return futuro.get();
+  }
+
+  comandos::Visibilidade visibilidade_principal() {
+    GtkWindow* w = janelas_->janela(kPrincipal);
+    if (w == nullptr) return comandos::Visibilidade::Ausente;
+    return gtk_widget_get_visible(GTK_WIDGET(w)) ? comandos::Visibilidade::Visivel
+                                                 : comandos::Visibilidade::Oculta;
   }
 
   PortasDoShell portas_do_shell() {
     PortasDoShell p;
     p.encerrar_laco = [this](int codigo) { laco_.encerrar(codigo); };
-    p.mostrar_janela = [this](std::string_view rotulo) { return janelas_->mostrar(rotulo); };
-    p.arrastar_janela = [this](std::string_view rotulo) { return janelas_->arrastar(rotulo); };
+    p.visibilidade_principal = [this] {
+      return no_laco<comandos::Visibilidade>([this] { return visibilidade_principal(); },
+                                             comandos::Visibilidade::Falhou);
+    };
+    p.arrastar_janela = [this](std::string_view rotulo) {
+      return no_laco<bool>([this, r = std::string(rotulo)] { return janelas_->arrastar(r); },
+                           false);
+    };
+    p.fechar_janela_mini = [this] {
+      laco_.fila().postar([this] { janelas_->pedir_fechamento(kMini); });
+    };
     p.refazer_menu_bandeja = [this] { em_segundo_plano([this] { refazer_menu_aqui(); }); };
     p.emitir = [this](std::string_view nome, std::string_view payload) {
       return ponte_->emitir(nome, payload);
     };
-    p.fluxo_mini = mini_.get();
     return p;
   }
 
@@ -335,6 +370,7 @@ class Shell {
   std::unique_ptr<mini::FluxoMini> mini_;
   std::unique_ptr<plataforma::InstanciaPrimaria> primaria_;
   CamadaDeComandos comandos_;
+  ObservadorDoShell observador_;
   std::atomic<std::uint64_t> geracao_menu_{0};
   std::uint64_t menu_aplicado_ = 0;  // main thread only
 };
@@ -347,13 +383,8 @@ std::string pasta_de_trabalho() {
 
 }  // namespace
 
-CamadaDeComandos comandos_provisorios(const programa::Aplicacao&, const PortasDoShell& portas) {
-  CamadaDeComandos c;
-  c.sair = portas.encerrar_laco;
-  return c;
-}
-
-int executar_aplicacao(programa::Aplicacao app, const FabricaDeComandos& fabrica) {
+int executar_aplicacao(programa::Aplicacao app, const FabricaDeComandos& fabrica,
+                       const ObservadorDoShell& observador) {
   // The program's own name, not its Windows file name, for window classes and web data.
   g_set_prgname("lirno-launcher");
   if (!gtk_init_check(nullptr, nullptr)) return programa::executar_sem_janelas(std::move(app));
@@ -381,7 +412,7 @@ int executar_aplicacao(programa::Aplicacao app, const FabricaDeComandos& fabrica
   }
   // Never destroyed: the process ends with _exit while its threads may still run.
   auto* shell = new Shell(std::move(app), std::move(pasta_privada));
-  return shell->executar(fabrica, std::move(primaria));
+  return shell->executar(fabrica, std::move(primaria), observador);
 }
 
 }  // namespace lirno::aplicativo

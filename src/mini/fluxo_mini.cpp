@@ -7,14 +7,11 @@ namespace lirno::mini {
 
 void FluxoMini::iniciar(std::shared_ptr<servico::Fachada> fachada, std::string id,
                         bool sair_ao_fim) {
-  if (ocupado_.exchange(true)) return;
-  sair_ao_fim_.exchange(sair_ao_fim);
+  if (!estado_.aceitar(id, sair_ao_fim)) return;
   {
     std::lock_guard trava(mutex_);
-    estado_.nome = id;
-    estado_.fim.reset();
-    estado_.estagio = 0;
     sem_janela_ = false;
+    esperando_fechar_ = false;
   }
   if (!portas_.janela_existe())
     portas_.pedir_janela([this](bool criada) { janela_pronta(criada); });
@@ -28,53 +25,36 @@ void FluxoMini::janela_pronta(bool criada) {
   {
     std::lock_guard trava(mutex_);
     sem_janela_ = true;
-    terminado = estado_.fim.has_value() &&
-                !std::holds_alternative<servico::FimMini::Atualizado>(estado_.fim->resultado);
+    terminado = esperando_fechar_;
   }
-  if (terminado) fechar();
+  if (terminado) portas_.fechar();
 }
 
 void FluxoMini::executar(const std::shared_ptr<servico::Fachada>& fachada, const std::string& id) {
   if (auto v = fachada->visao(false)) {
     for (const auto& l : v->linhas) {
       if (l.id != id) continue;
-      std::lock_guard trava(mutex_);
-      estado_.nome = l.nome;
+      estado_.definir_nome(l.nome);
       break;
     }
   }
   servico::FimMini fim = fachada->atualizar_e_abrir(
       id, kEsperaAppFechar,
-      [this](servico::EstagioMini e) { marcar_estagio(static_cast<std::uint8_t>(e)); });
+      [this](servico::EstagioMini e) { estado_.marcar_estagio(static_cast<std::uint8_t>(e)); });
   const bool atualizado = std::holds_alternative<servico::FimMini::Atualizado>(fim.resultado);
+  estado_.definir_fim(std::move(fim));
+  if (atualizado) {
+    portas_.dormir(kPausaAntesDeFechar);
+    portas_.fechar();
+    return;
+  }
   bool sem_janela;
   {
     std::lock_guard trava(mutex_);
-    estado_.fim = std::move(fim);
+    esperando_fechar_ = true;
     sem_janela = sem_janela_;
   }
-  if (atualizado) {
-    portas_.dormir(kPausaAntesDeFechar);
-    fechar();
-  } else if (sem_janela) {
-    fechar();
-  }
-}
-
-void FluxoMini::marcar_estagio(std::uint8_t estagio) {
-  std::lock_guard trava(mutex_);
-  estado_.estagio = estagio;
-}
-
-void FluxoMini::fechar() {
-  ocupado_.exchange(false);
-  portas_.fechar_janela();
-  if (sair_ao_fim_.load()) portas_.sair(0);
-}
-
-EstadoMini FluxoMini::estado() const {
-  std::lock_guard trava(mutex_);
-  return estado_;
+  if (sem_janela) portas_.fechar();
 }
 
 }  // namespace lirno::mini

@@ -6,6 +6,7 @@
 
 #include "src/aplicativo/segunda_instancia.hpp"
 #include "src/aplicativo/tarefas_de_partida.hpp"
+#include "src/comandos/contrato_json.hpp"
 #include "tests/apoio/fachada_programavel.hpp"
 #include "tests/apoio/temporario.hpp"
 
@@ -179,14 +180,12 @@ TEST(SegundaInstancia, PedidosEJanela) {
     PortasDaSegundaInstancia p;
     p.iniciar_mini = [&](const std::string& id) { r.push_back("mini:" + id); };
     p.emitir_entrada = [&](const linha_de_comando::Entrada& e) {
-      r.push_back("entrada:" + serializar_entrada(e));
+      r.push_back("entrada:" + comandos::serializar_entrada(e));
     };
     p.mostrar_principal = [&] { r.push_back("mostrar"); };
     tratar_segunda_instancia(c.lista, p);
     EXPECT_EQ(r, c.esperado) << c.nome;
   }
-  EXPECT_EQ(serializar_entrada({linha_de_comando::Acao::Abrir, "lntarso", "em-uso"}),
-            R"({"acao":"abrir","id":"lntarso","erro":"em-uso"})");
 }
 
 // The start-up threads with an installed launcher in a temporary profile.

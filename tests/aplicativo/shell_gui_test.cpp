@@ -1,6 +1,7 @@
 // Tests: the real launcher program under a display of the test's own: a later launch hands
 // its arguments to the running launcher and ends with 0, whether the primary is the test
-// itself or another launcher process, which keeps running and shows what it was asked for.
+// itself or another launcher process, which keeps running and shows what it was asked for;
+// the real pages answered by the real command layer, and every way out through its exit.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -9,6 +10,8 @@
 #include <fcntl.h>
 
 #include <future>
+
+#include <nlohmann/json.hpp>
 
 #include "plataforma/instancia_unica.hpp"
 #include "tests/apoio/espera_real.hpp"
@@ -39,11 +42,11 @@ std::map<std::string, std::string> ambiente_atual() {
 }
 
 // The program copied to where the installed launcher lives, so that its start is normal.
-fs::path instalar_programa() {
+fs::path instalar_programa(const fs::path& programa = LIRNO_PROGRAMA) {
   const fs::path pasta = AmbienteGrafico::instancia->raiz() / "local" / "Lirno Launcher";
   fs::create_directories(pasta);
   const fs::path exe = pasta / "lnlauncher-app.exe";
-  fs::copy_file(LIRNO_PROGRAMA, exe, fs::copy_options::overwrite_existing);
+  fs::copy_file(programa, exe, fs::copy_options::overwrite_existing);
   return exe;
 }
 
@@ -195,6 +198,165 @@ TEST(ProgramaReal, FecharEscondeComBandejaESaiSemEla) {
     ::close(cano[0]);
   }
   XCloseDisplay(x);
+}
+
+// The tray's "Sair" as the desktop chooses it: the item's exported menu, found by its text,
+// sent the "clicked" event over the session bus.
+bool escolher_na_bandeja(const std::string& linha_do_item, const std::string& texto) {
+  const auto p1 = linha_do_item.find(' '), p2 = linha_do_item.find(' ', p1 + 1);
+  if (p1 == std::string::npos || p2 == std::string::npos) return false;
+  const std::string remetente = linha_do_item.substr(p1 + 1, p2 - p1 - 1);
+  const std::string caminho = linha_do_item.substr(p2 + 1);
+  GDBusConnection* c = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (c == nullptr) return false;
+  auto chamar = [&](const std::string& objeto, const char* interface, const char* metodo,
+                    GVariant* parametros) {
+    return g_dbus_connection_call_sync(c, remetente.c_str(), objeto.c_str(), interface, metodo,
+                                       parametros, nullptr, G_DBUS_CALL_FLAGS_NONE, 20000, nullptr,
+                                       nullptr);
+  };
+  bool escolhido = false;
+  if (GVariant* r = chamar(caminho, "org.freedesktop.DBus.Properties", "Get",
+                           g_variant_new("(ss)", "org.kde.StatusNotifierItem", "Menu"))) {
+    GVariant* v = nullptr;
+    g_variant_get(r, "(v)", &v);
+    const std::string menu = g_variant_get_string(v, nullptr);
+    g_variant_unref(v);
+    g_variant_unref(r);
+    const gchar* props[] = {"label", nullptr};
+    if (GVariant* l = chamar(menu, "com.canonical.dbusmenu", "GetLayout",
+                             g_variant_new("(ii^as)", 0, -1, props))) {
+      GVariant* raiz = g_variant_get_child_value(l, 1);
+      GVariant* filhos = g_variant_get_child_value(raiz, 2);
+      for (gsize i = 0; i < g_variant_n_children(filhos) && !escolhido; ++i) {
+        GVariant* f = g_variant_get_child_value(filhos, i);
+        GVariant* item = g_variant_get_variant(f);
+        gint32 id = 0;
+        g_variant_get_child(item, 0, "i", &id);
+        GVariant* propriedades = g_variant_get_child_value(item, 1);
+        const gchar* rotulo = nullptr;
+        if (g_variant_lookup(propriedades, "label", "&s", &rotulo) && texto == rotulo) {
+          // Sent is chosen: the process may end before its answer comes.
+          GVariant* ok = chamar(menu, "com.canonical.dbusmenu", "Event",
+                                g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u));
+          escolhido = true;
+          if (ok) g_variant_unref(ok);
+        }
+        g_variant_unref(propriedades);
+        g_variant_unref(item);
+        g_variant_unref(f);
+      }
+      g_variant_unref(filhos);
+      g_variant_unref(raiz);
+      g_variant_unref(l);
+    }
+  }
+  g_object_unref(c);
+  return escolhido;
+}
+
+// The lines a probe wrote, by their first word.
+using Linhas = std::map<std::string, std::string>;
+
+// The real program with a probe on its pages (tests/aplicativo/sonda_shell.cpp), run
+// unconfigured. The catalog page's "visao" gets the unconfigured view through the command
+// layer and the banner says so; the mini page may not call "visao" and reads the state the
+// mini flow wrote; every exit (the tray's "Sair", the exit command, the end of the mini flow
+// started at launch) waits for the swap's exit barrier and ends the process with 0.
+TEST(ProgramaReal, PaginasAtendidasPelaCamadaDeComandos) {
+  struct Caso {
+    std::string nome, sonda;
+    std::vector<std::string> argumentos;
+    bool bandeja;  // a tray host on the bus, and the exit chosen from the tray
+  };
+  const Caso casos[] = {
+      {"Sair da bandeja", "principal", {}, true},
+      {"comando sair_do_launcher", "sair_do_launcher", {}, false},
+      {"fim do fluxo mini", "mini", {"--atualizar-app", "lntarso"}, false},
+  };
+  const fs::path exe = instalar_programa(LIRNO_SONDA_SHELL);
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    fs::remove(AmbienteGrafico::instancia->runtime() / plataforma::kArquivoSocketInstancia);
+    int cano_vigia[2];
+    ASSERT_EQ(::pipe2(cano_vigia, O_CLOEXEC), 0);
+    teste::ProcessoAuxiliar vigia;
+    if (caso.bandeja) {
+      const int escrita = ::dup(cano_vigia[1]);
+      ASSERT_TRUE(vigia.iniciar({LIRNO_VIGIA_BANDEJA}, escrita));
+      ::close(escrita);
+    }
+    ::close(cano_vigia[1]);
+    ::fcntl(cano_vigia[0], F_SETFL, O_NONBLOCK);
+    if (caso.bandeja) {
+      ASSERT_EQ(teste::ler_linha(cano_vigia[0], std::chrono::seconds(20)), "pronto");
+    }
+
+    ::setenv("LIRNO_SONDA", caso.sonda.c_str(), 1);
+    int cano[2];
+    ASSERT_EQ(::pipe2(cano, O_CLOEXEC), 0);
+    const int escrita = ::dup(cano[1]);
+    teste::ProcessoAuxiliar launcher;
+    std::vector<std::string> args{exe.string()};
+    args.insert(args.end(), caso.argumentos.begin(), caso.argumentos.end());
+    ASSERT_TRUE(launcher.iniciar(args, escrita));
+    ::unsetenv("LIRNO_SONDA");
+    ::close(escrita);
+    ::close(cano[1]);
+    ::fcntl(cano[0], F_SETFL, O_NONBLOCK);
+
+    Linhas linhas;
+    auto ler_ate = [&](const std::string& primeira_palavra) {
+      for (;;) {
+        const std::string l = teste::ler_linha(cano[0], std::chrono::seconds(60));
+        if (l.empty()) return false;
+        const auto espaco = l.find(' ');
+        const std::string chave = espaco == std::string::npos ? l : l.substr(0, espaco);
+        linhas[chave] = espaco == std::string::npos ? "" : l.substr(espaco + 1);
+        if (chave == primeira_palavra) return true;
+      }
+    };
+    if (caso.sonda == "mini") {
+      ASSERT_TRUE(ler_ate("estado"));
+      EXPECT_EQ(nlohmann::json::parse(linhas["visao"]),
+                (nlohmann::json{{"erro", "Command visao not allowed by ACL"}}));
+      // What the mini flow stored in the command layer's state, as "mini_estado" answers it:
+      // the id as the name (no view), the first stage, the unconfigured service's outcome.
+      const auto estado = nlohmann::json::parse(linhas["estado"]);
+      EXPECT_EQ(estado["nome"], "lntarso");
+      EXPECT_EQ(estado["estagio"], "esperando");
+      EXPECT_EQ(estado["fim"]["resultado"], "falhou");
+      EXPECT_EQ(estado["fim"]["codigo"], "nao-configurado");
+      EXPECT_EQ(estado["fim"]["reaberto"], false);
+    } else {
+      ASSERT_TRUE(ler_ate("pronto"));
+      EXPECT_FALSE(linhas["desenhada"].empty());
+      const auto visao = nlohmann::json::parse(linhas["visao"]);
+      ASSERT_TRUE(visao.contains("ok")) << visao;
+      EXPECT_EQ(visao["ok"]["status"], "sem-lista");
+      EXPECT_EQ(visao["ok"]["erro_lista"], "nao-configurado");
+      EXPECT_EQ(visao["ok"]["linhas"], nlohmann::json::array());
+      EXPECT_EQ(linhas["faixa"], "Este build ainda não tem a lista de apps configurada.");
+      if (caso.bandeja) {
+        const std::string item = teste::ler_linha(cano_vigia[0], std::chrono::seconds(20));
+        ASSERT_EQ(item.rfind("item ", 0), 0u) << item;
+        // The menu is exported a moment after the item registered.
+        ASSERT_TRUE(teste::ate_que([&] { return escolher_na_bandeja(item, "Sair"); },
+                                   std::chrono::seconds(60)));
+      }
+    }
+    EXPECT_TRUE(ler_ate("saida")) << "the exit did not wait for the barrier";
+    EXPECT_EQ(linhas["saida"], "esperou a barreira");
+    int status = 0;
+    ASSERT_TRUE(teste::ate_que(
+        [&] { return ::waitpid(launcher.pid(), &status, WNOHANG) == launcher.pid(); },
+        std::chrono::seconds(30)));
+    launcher.esquecer();
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ::close(cano[0]);
+    ::close(cano_vigia[0]);
+  }
 }
 
 }  // namespace

@@ -1,14 +1,19 @@
 // Tests: the mini flow's states and end with a fake service and ports the test drives by
-// hand: the worker and the window's creation run when the test says so.
+// hand (the worker and the window's creation run when the test says so), over the command
+// layer's own context: the state the flow writes is the one "mini_estado" reads, and its
+// end goes through the command layer's close and exit.
 #include "src/mini/fluxo_mini.hpp"
 
 #include <gtest/gtest.h>
 
+#include "src/comandos/contexto.hpp"
 #include "tests/apoio/fachada_programavel.hpp"
 
 namespace lirno::mini {
 namespace {
 
+using comandos::EstadoMini;
+using comandos::kSemEstagio;
 using servico::EstagioMini;
 using servico::FimMini;
 
@@ -19,8 +24,21 @@ struct Cena {
   std::vector<std::function<void()>> threads;
   std::vector<std::function<void(bool)>> pedidos_de_janela;
   std::vector<std::string> passos;
-  FluxoMini fluxo{portas()};
+  autoatualizacao::BarreiraDeSaida barreira;
+  std::shared_ptr<comandos::Contexto> contexto = comandos::criar_contexto(montagem());
+  FluxoMini fluxo{contexto->mini, portas()};
 
+  comandos::Montagem montagem() {
+    comandos::Montagem m;
+    m.fachada = fachada;
+    m.barreira = &barreira;
+    m.shell.fechar_janela_mini = [this] { passos.push_back("fechar-janela"); };
+    m.shell.pedir_saida = [this](int c) {
+      passos.push_back("sair:" + std::to_string(c));
+      return true;
+    };
+    return m;
+  }
   PortasDoMini portas() {
     PortasDoMini p;
     p.janela_existe = [this] { return janela; };
@@ -28,8 +46,7 @@ struct Cena {
       passos.push_back("pedir-janela");
       pedidos_de_janela.push_back(std::move(pronta));
     };
-    p.fechar_janela = [this] { passos.push_back("fechar-janela"); };
-    p.sair = [this](int c) { passos.push_back("sair:" + std::to_string(c)); };
+    p.fechar = [this] { comandos::fechar_mini(*contexto); };
     p.iniciar_thread = [this](std::function<void()> f) { threads.push_back(std::move(f)); };
     p.dormir = [this](std::chrono::milliseconds d) {
       passos.push_back("dormir:" + std::to_string(d.count()));
@@ -47,10 +64,10 @@ struct Cena {
                                                const std::function<void(EstagioMini)>& estagio) {
       passos.push_back("servico:" + std::to_string(espera.count()));
       // What the page polls meanwhile.
-      EXPECT_EQ(fluxo.estado().estagio, 0);
-      EXPECT_FALSE(fluxo.estado().fim);
+      EXPECT_EQ(contexto->mini.copia().estagio, 0);
+      EXPECT_FALSE(contexto->mini.copia().fim);
       estagio(EstagioMini::Atualizando);
-      EXPECT_EQ(fluxo.estado().estagio, 1);
+      EXPECT_EQ(contexto->mini.copia().estagio, 1);
       estagio(EstagioMini::Abrindo);
       return fim;
     };
@@ -70,8 +87,8 @@ struct Cena {
 
 TEST(FluxoMini, AntesDeQualquerFluxo) {
   Cena c;
-  EXPECT_EQ(c.fluxo.estado(), (EstadoMini{"", kSemEstagio, std::nullopt}));
-  EXPECT_FALSE(c.fluxo.ocupado());
+  EXPECT_EQ(c.contexto->mini.copia(), (EstadoMini{"", kSemEstagio, std::nullopt}));
+  EXPECT_FALSE(c.contexto->mini.ocupado());
 }
 
 TEST(FluxoMini, AtualizadoFechaSozinhoESaiQuandoIniciouNaPartida) {
@@ -80,14 +97,16 @@ TEST(FluxoMini, AtualizadoFechaSozinhoESaiQuandoIniciouNaPartida) {
   c.com_linhas();
   c.com_fim(FimMini{FimMini::Atualizado{}});
   c.fluxo.iniciar(c.fachada, "lntarso", true);
-  EXPECT_TRUE(c.fluxo.ocupado());
+  EXPECT_TRUE(c.contexto->mini.ocupado());
   EXPECT_TRUE(c.pedidos_de_janela.empty());
-  EXPECT_EQ(c.fluxo.estado(), (EstadoMini{"lntarso", 0, std::nullopt}));
+  EXPECT_EQ(c.contexto->mini.copia(), (EstadoMini{"lntarso", 0, std::nullopt}));
   c.rodar_worker();
-  EXPECT_EQ(c.fluxo.estado(), (EstadoMini{"LN Tarso", 2, FimMini{FimMini::Atualizado{}}}));
+  EXPECT_EQ(c.contexto->mini.copia(), (EstadoMini{"LN Tarso", 2, FimMini{FimMini::Atualizado{}}}));
   EXPECT_EQ(c.passos,
             (std::vector<std::string>{"servico:120000", "dormir:1200", "fechar-janela", "sair:0"}));
-  EXPECT_FALSE(c.fluxo.ocupado());
+  // The exit went through the swap's barrier, which stays closed.
+  EXPECT_TRUE(c.barreira.fechada());
+  EXPECT_FALSE(c.contexto->mini.ocupado());
 }
 
 TEST(FluxoMini, OutrosDesfechosEsperamOFechar) {
@@ -100,21 +119,21 @@ TEST(FluxoMini, OutrosDesfechosEsperamOFechar) {
     c.fluxo.iniciar(c.fachada, "lntarso", false);
     c.rodar_worker();
     // A failed view leaves the id as the name.
-    EXPECT_EQ(c.fluxo.estado(), (EstadoMini{"lntarso", 2, fim}));
+    EXPECT_EQ(c.contexto->mini.copia(), (EstadoMini{"lntarso", 2, fim}));
     EXPECT_EQ(c.passos, (std::vector<std::string>{"servico:120000"}));
-    EXPECT_TRUE(c.fluxo.ocupado());
+    EXPECT_TRUE(c.contexto->mini.ocupado());
     // A second request while the outcome shows is ignored.
     c.fluxo.iniciar(c.fachada, "lnquadro", false);
     EXPECT_TRUE(c.threads.empty());
-    EXPECT_EQ(c.fluxo.estado().nome, "lntarso");
+    EXPECT_EQ(c.contexto->mini.copia().nome, "lntarso");
     // "Fechar": handed over from a second launch, the launcher keeps running.
-    c.fluxo.fechar();
+    EXPECT_TRUE(comandos::fechar_mini(*c.contexto, comandos::FechamentoDoMini::SoComFim));
     EXPECT_EQ(c.passos, (std::vector<std::string>{"servico:120000", "fechar-janela"}));
-    EXPECT_FALSE(c.fluxo.ocupado());
+    EXPECT_FALSE(c.contexto->mini.ocupado());
     // The state keeps the last flow's values until the next starts; then it is accepted.
-    EXPECT_EQ(c.fluxo.estado().fim, fim);
+    EXPECT_EQ(c.contexto->mini.copia().fim, fim);
     c.fluxo.iniciar(c.fachada, "lnquadro", false);
-    EXPECT_EQ(c.fluxo.estado(), (EstadoMini{"lnquadro", 0, std::nullopt}));
+    EXPECT_EQ(c.contexto->mini.copia(), (EstadoMini{"lnquadro", 0, std::nullopt}));
     EXPECT_EQ(c.threads.size(), 1u);
   }
 }
@@ -129,7 +148,7 @@ TEST(FluxoMini, EstagioForaDaTabelaGuardadoComoVeio) {
   };
   c.fluxo.iniciar(c.fachada, "lntarso", false);
   c.rodar_worker();
-  EXPECT_EQ(c.fluxo.estado().estagio, 7);
+  EXPECT_EQ(c.contexto->mini.copia().estagio, 7);
 }
 
 // Handed over while the launcher runs: the window is asked for on the main thread. When it
@@ -145,10 +164,10 @@ TEST(FluxoMini, SemJanelaOFluxoTerminaEAceitaOProximo) {
       c.rodar_worker();
     } else {
       c.rodar_worker();
-      EXPECT_TRUE(c.fluxo.ocupado());
+      EXPECT_TRUE(c.contexto->mini.ocupado());
       c.pedidos_de_janela[0](false);
     }
-    EXPECT_FALSE(c.fluxo.ocupado()) << janela_antes_do_fim;
+    EXPECT_FALSE(c.contexto->mini.ocupado()) << janela_antes_do_fim;
     EXPECT_EQ(std::count(c.passos.begin(), c.passos.end(), "fechar-janela"), 1);
     EXPECT_EQ(std::count(c.passos.begin(), c.passos.end(), "sair:0"), 0);
     c.fluxo.iniciar(c.fachada, "lnquadro", false);
@@ -160,7 +179,7 @@ TEST(FluxoMini, SemJanelaOFluxoTerminaEAceitaOProximo) {
   c.fluxo.iniciar(c.fachada, "lntarso", false);
   c.pedidos_de_janela[0](true);
   c.rodar_worker();
-  EXPECT_TRUE(c.fluxo.ocupado());
+  EXPECT_TRUE(c.contexto->mini.ocupado());
 }
 
 }  // namespace

@@ -632,6 +632,9 @@ describe('partida', () => {
         ['modo_janela', 'entrada_pendente', 'visao']);
       assert.equal(await page.textContent('#pe-txt'), '');
       assert.equal(await page.evaluate(() => document.getElementById('corpo').childElementCount), 0);
+      // The page reports its first painted view as a performance mark, once.
+      const marcas = () => page.evaluate(() => performance.getEntriesByName('ln:primeira-visao').length);
+      assert.equal(await marcas(), 0);
       // modo_janela failing still asks for the tray notice.
       await responder(page, 'modo_janela', erro('sistema'));
       await responder(page, 'primeiro_uso_bandeja', false);
@@ -643,6 +646,8 @@ describe('partida', () => {
       await liberar(page, 'visao');
       assert.deepEqual(await chamadas(page, 'visao'), [{ atualizar: false }, { atualizar: true }]);
       assert.equal(await page.textContent('#pe-txt'), 'Lista guardada de 31/05/2024');
+      await page.waitForFunction(() => performance.getEntriesByName('ln:primeira-visao').length > 0);
+      assert.equal(await marcas(), 1);
     });
   });
 

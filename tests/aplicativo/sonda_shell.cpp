@@ -1,0 +1,206 @@
+// The real launcher program (its start-up, shell and command layer, built unconfigured)
+// with a probe that reads its real pages through WebKit and writes what it saw to standard
+// output, one line each. $LIRNO_SONDA picks the probe:
+//   "partida"        waits for the catalog page's first painted view ("desenhada <ms since
+//                    1970>") and stays; what the start benchmark times
+//   "principal"      then writes the view a page's "visao" gets and the banner's text, holds
+//                    the exit barrier, writes "pronto" and waits for an exit from outside
+//                    (the tray's "Sair")
+//   "sair_do_launcher"  the same, then the page itself calls the exit command
+//   "mini"           in the window "mini": the answer of "visao", the state once the flow
+//                    has its outcome, then, with the barrier held, the page's "mini_fechar"
+// While the barrier is held, the exit's first pause on the main thread writes
+// "saida esperou a barreira" and lets go of it, so the output shows that the exit waited.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "nucleo/autoatualizacao/barreira.hpp"
+#include "nucleo/base/configuracao.hpp"
+#include "plataforma/relogio.hpp"
+#include "src/aplicativo/comandos_do_shell.hpp"
+#include "src/programa/principal.hpp"
+
+namespace {
+
+using lirno::janelas::Janelas;
+
+std::unique_ptr<lirno::autoatualizacao::BarreiraDeSaida::Guarda> guarda;
+
+void escrever(const std::string& linha) {
+  std::fputs((linha + "\n").c_str(), stdout);
+  std::fflush(stdout);
+}
+
+bool na_thread_principal() { return g_main_context_is_owner(g_main_context_default()); }
+
+// Holds the process's exit barrier until the exit's first pause on the main thread.
+void segurar_barreira() {
+  if (auto g = lirno::autoatualizacao::barreira_de_saida().segurar())
+    guarda = std::make_unique<lirno::autoatualizacao::BarreiraDeSaida::Guarda>(std::move(*g));
+  lirno::plataforma::definir_espera([](std::chrono::milliseconds d) {
+    if (na_thread_principal() && d == lirno::autoatualizacao::kPassoDaBarreira && guarda) {
+      escrever("saida esperou a barreira");
+      guarda.reset();
+      return;
+    }
+    std::this_thread::sleep_for(d);
+  });
+}
+
+// Runs `corpo` as an async function's body in the page; `depois` gets its result as JSON,
+// or "!" and the message when it threw.
+void chamar(WebKitWebView* vista, const std::string& corpo,
+            std::function<void(std::string)> depois) {
+  auto* f = new std::function<void(std::string)>(std::move(depois));
+  webkit_web_view_call_async_javascript_function(
+      vista, corpo.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      +[](GObject* origem, GAsyncResult* r, gpointer dados) {
+        std::unique_ptr<std::function<void(std::string)>> seguinte(
+            static_cast<std::function<void(std::string)>*>(dados));
+        GError* erro = nullptr;
+        JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(origem),
+                                                                            r, &erro);
+        std::string texto;
+        if (v == nullptr) {
+          texto = std::string("!") + (erro ? erro->message : "?");
+          if (erro) g_error_free(erro);
+        } else {
+          char* json = jsc_value_to_json(v, 0);
+          texto = json ? json : "null";
+          g_free(json);
+          g_object_unref(v);
+        }
+        (*seguinte)(texto);
+      },
+      f);
+}
+
+// Evaluates an expression in the page, as a script would run in it, and answers its
+// value as text.
+void avaliar(WebKitWebView* vista, const std::string& expressao,
+             std::function<void(std::string)> depois) {
+  auto* f = new std::function<void(std::string)>(std::move(depois));
+  webkit_web_view_evaluate_javascript(
+      vista, expressao.c_str(), -1, nullptr, nullptr, nullptr,
+      +[](GObject* origem, GAsyncResult* r, gpointer dados) {
+        std::unique_ptr<std::function<void(std::string)>> seguinte(
+            static_cast<std::function<void(std::string)>*>(dados));
+        JSCValue* v =
+            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(origem), r, nullptr);
+        std::string texto = "!";
+        if (v != nullptr) {
+          char* s = jsc_value_to_string(v);
+          texto = s ? s : "";
+          g_free(s);
+          g_object_unref(v);
+        }
+        (*seguinte)(texto);
+      },
+      f);
+}
+
+// Calls the command from the page, as the page's own script would, and answers
+// {"ok": value} or {"erro": rejection}.
+std::string invocar(const std::string& comando, const std::string& argumentos) {
+  return "try { return {ok: await window.__LIRNO__.core.invoke('" + comando + "', " + argumentos +
+         ")}; } catch (e) { return {erro: e}; }";
+}
+
+// The page's own report of its first painted view.
+constexpr const char* kPrimeiraVisao =
+    "return await new Promise((resolver) => {"
+    "  new PerformanceObserver((lista, o) => {"
+    "    for (const m of lista.getEntries()) {"
+    "      if (m.name !== 'ln:primeira-visao') continue;"
+    "      o.disconnect();"
+    "      resolver(Math.round(performance.timeOrigin + m.startTime));"
+    "    }"
+    "  }).observe({type: 'mark', buffered: true});"
+    "});";
+
+// Runs `depois` once the view has finished loading its page (at once when it has).
+void quando_carregada(WebKitWebView* vista, std::function<void()> depois) {
+  if (!webkit_web_view_is_loading(vista)) return depois();
+  auto* f = new std::function<void()>(std::move(depois));
+  g_signal_connect(
+      vista, "load-changed",
+      G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent evento, gpointer dados) {
+        if (evento != WEBKIT_LOAD_FINISHED) return;
+        g_signal_handlers_disconnect_by_data(v, dados);
+        std::unique_ptr<std::function<void()>> g(static_cast<std::function<void()>*>(dados));
+        (*g)();
+      }),
+      f);
+}
+
+void sondar_pagina_principal(WebKitWebView* v, const std::string& sonda) {
+  chamar(v, kPrimeiraVisao, [v, sonda](std::string ms) {
+    escrever("desenhada " + ms);
+    if (sonda == "partida") return;
+    chamar(v, invocar("visao", "{atualizar: false}"), [v, sonda](std::string visao) {
+      escrever("visao " + visao);
+      avaliar(v,
+              "[...document.querySelectorAll('#faixas .ln-band:not([hidden]) .ln-band-t')]"
+              ".map((e) => e.textContent).join(' | ')",
+              [v, sonda](std::string faixa) {
+                escrever("faixa " + faixa);
+                segurar_barreira();
+                escrever("pronto");
+                if (sonda == "sair_do_launcher")
+                  chamar(v, invocar("sair_do_launcher", "{}"),
+                         [](std::string r) { escrever("resposta " + r); });
+              });
+    });
+  });
+}
+
+void sondar_principal(WebKitWebView* v, const std::string& sonda) {
+  quando_carregada(v, [v, sonda] { sondar_pagina_principal(v, sonda); });
+}
+
+void sondar_mini(WebKitWebView* v) {
+  quando_carregada(v, [v] {
+    chamar(v, invocar("visao", "{atualizar: false}"), [v](std::string visao) {
+      escrever("visao " + visao);
+      // The page's own poll runs too; this one waits for the outcome.
+      chamar(v,
+             "for (;;) {"
+             "  const e = await window.__LIRNO__.core.invoke('mini_estado', {});"
+             "  if (e.fim) return e;"
+             "  await new Promise((r) => setTimeout(r, 20));"
+             "}",
+             [v](std::string estado) {
+               escrever("estado " + estado);
+               segurar_barreira();
+               chamar(v, invocar("mini_fechar", "{}"),
+                      [](std::string r) { escrever("resposta " + r); });
+             });
+    });
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* s = std::getenv("LIRNO_SONDA");
+  const std::string sonda = s ? s : "partida";
+  const lirno::aplicativo::ObservadorDoShell observador = [sonda](Janelas& janelas) {
+    if (sonda == "mini") {
+      if (WebKitWebView* v = janelas.web_view("mini")) sondar_mini(v);
+    } else if (WebKitWebView* v = janelas.web_view("principal")) {
+      sondar_principal(v, sonda);
+    }
+  };
+  return lirno::programa::principal(
+      argc, argv, lirno::textos_embutidos(), [&](lirno::programa::Aplicacao app) {
+        return lirno::aplicativo::executar_aplicacao(
+            std::move(app), lirno::aplicativo::camada_de_comandos, observador);
+      });
+}
