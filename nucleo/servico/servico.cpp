@@ -1,7 +1,9 @@
 // The real service: each method locks, opens the context and runs its operation.
 #include "nucleo/servico/servico.hpp"
 
+#include "nucleo/apps/instalacao_app.hpp"
 #include "nucleo/apps/migracoes.hpp"
+#include "nucleo/apps/operacoes_instalacao.hpp"
 #include "nucleo/base/utilidades.hpp"
 #include "nucleo/launcher/confirmacao.hpp"
 #include "nucleo/launcher/registro.hpp"
@@ -54,16 +56,55 @@ std::optional<std::string> Servico::motivo_da_ultima_falha() {
   return situacao_.ultima_falha().copiar();
 }
 
-ResultadoComando<Visao> Servico::instalar(const std::string&, const std::vector<std::string>&) {
-  return nao_disponivel();
+ResultadoComando<Visao> Servico::instalar(const std::string& id,
+                                          const std::vector<std::string>& confirmou) {
+  return operar_com_visao(
+      *this, mutex_operacao_,
+      Moldura{.nome = "instalar", .app = id, .trava = true, .catalogo_utilizavel = true},
+      [&](ContextoOperacao& ctx, std::optional<Trava>&) -> Resultado<std::vector<Aviso>> {
+        if (auto r = apps::instalar_app(ctx, id, confirmou); !r.ok()) return std::move(r).erro();
+        return std::vector<Aviso>{};
+      });
 }
-ResultadoComando<Visao> Servico::atualizar(const std::string&) { return nao_disponivel(); }
+// The lock and the usable catalog are taken inside the update itself.
+ResultadoComando<Visao> Servico::atualizar(const std::string& id) {
+  return operar_com_visao(
+      *this, mutex_operacao_, Moldura{.nome = "atualizar", .app = id},
+      [&](ContextoOperacao& ctx, std::optional<Trava>&) -> Resultado<std::vector<Aviso>> {
+        if (auto r = apps::atualizar_app(ctx, id); !r.ok()) return std::move(r).erro();
+        return std::vector<Aviso>{};
+      });
+}
 ResultadoComando<Visao> Servico::abrir(const std::string&) { return nao_disponivel(); }
-ResultadoComando<Visao> Servico::reparar(const std::string&) { return nao_disponivel(); }
+ResultadoComando<Visao> Servico::reparar(const std::string& id) {
+  return operar_com_visao(
+      *this, mutex_operacao_,
+      Moldura{.nome = "reparar", .app = id, .trava = true, .catalogo_utilizavel = true},
+      [&](ContextoOperacao& ctx, std::optional<Trava>&) -> Resultado<std::vector<Aviso>> {
+        if (auto r = apps::reparar_app(ctx, id); !r.ok()) return std::move(r).erro();
+        return std::vector<Aviso>{};
+      });
+}
 ResultadoComando<Visao> Servico::desinstalar(const std::string&) { return nao_disponivel(); }
 ResultadoComando<Visao> Servico::remover_todos() { return nao_disponivel(); }
 ResultadoComando<Visao> Servico::abrir_instalador(const std::string&) { return nao_disponivel(); }
-ResultadoComando<Visao> Servico::atualizar_todos() { return nao_disponivel(); }
+// Each app takes the lock for its own update; a failed app is recorded under its own id
+// and becomes a warning of the view, never the operation's failure.
+ResultadoComando<Visao> Servico::atualizar_todos() {
+  return operar_com_visao(
+      *this, mutex_operacao_, Moldura{},
+      [&](ContextoOperacao& ctx, std::optional<Trava>&) -> Resultado<std::vector<Aviso>> {
+        std::vector<std::string> ids;
+        for (const SituacaoApp& s : situacoes_dos_apps(ctx))
+          if (s.pode_atualizar) ids.push_back(s.id);
+        std::vector<Aviso> avisos;
+        apps::atualizar_em_ordem(ctx, ids, [&](const std::string& id, const Erro& e) {
+          registrar_falha("atualizar-todos", id, e);
+          avisos.push_back(Aviso{id, std::string(codigo_do_erro(e))});
+        });
+        return avisos;
+      });
+}
 ResultadoComando<std::pair<std::string, std::string>> Servico::ver_link(const std::string&,
                                                                         const std::string&) {
   return nao_disponivel();
