@@ -120,13 +120,11 @@ class TrocaDaPasta {
     auto tipo = pf::tipo_da_entrada(alvo_);
     if (!tipo.ok() && !pf::codigo::ausente(tipo.erro().codigo_windows))
       return erro_de_io(tipo.erro());
-    if (tipo.ok() && *tipo == pf::TipoEntrada::Link) {
-      // Holds none of the app's files: only the link goes, as any removal there does.
-      if (auto r = remover_pasta_do_app(a, id_, alvo_); !r.ok()) return r;
-    } else if (tipo.ok()) {
-      // The same refusal the removal of the folder would give.
+    if (tipo.ok()) {
+      // The same refusal the removal of the folder would give; a link at the target is
+      // moved aside as it is (never its target) and later removed alone.
       if (auto t = pf::tipo_da_entrada(operacao::pasta_do_app(a, id_));
-          t.ok() && *t == pf::TipoEntrada::Link)
+          *tipo != pf::TipoEntrada::Link && t.ok() && *t == pf::TipoEntrada::Link)
         return Erro(TipoErro::Sistema, std::string(kTextoPastaDoAppLink));
       const fs::path aside =
           alvo_.parent_path() /

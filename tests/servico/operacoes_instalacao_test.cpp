@@ -524,5 +524,46 @@ TEST_F(OperacoesServico, RepararNuncaDeixaOAppSemArquivos) {
   EXPECT_EQ(teste::ler(pasta / "editor.exe"), "MZ editor 1.0.0");
 }
 
+// Links where the repair puts its folder: a version folder that is a link is replaced and
+// its target left alone; an app folder that is a link is refused, and nothing behind it
+// changes.
+TEST(Reparar, LinksNaoLevamParaForaDaPastaDoApp) {
+  teste::TempoFalso tempo;
+  struct Caso {
+    const char* nome;
+    bool link_na_pasta_do_app;  // else the version folder is the link
+    std::optional<ErroComando> erro;
+  };
+  const Caso casos[] = {
+      {"pasta da versão é um link", false, std::nullopt},
+      {"pasta do app é um link", true, ErroComando{"sistema", {}}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Operacoes p;
+    ASSERT_TRUE(p.servico().instalar(kEditor, {}).ok());
+    const fs::path link = c.link_na_pasta_do_app ? p.app(kEditor) : p.versao(kEditor, "1.0.0");
+    const fs::path fora = p.base() / "fora";
+    fs::rename(link, fora);
+    fs::create_directory_symlink(fora, link);
+    teste::gravar(fora / "meu.txt", "do usuário");
+    const teste::FotoDaInstalacao antes = p.foto_dos_apps();
+
+    auto r = p.servico().reparar(kEditor);
+
+    EXPECT_EQ(erro_de(r), c.erro);
+    EXPECT_EQ(teste::ler(fora / "meu.txt"), "do usuário") << "the link's target is untouched";
+    EXPECT_TRUE(p.em_preparo().empty());
+    if (c.erro) {
+      EXPECT_EQ(p.foto_dos_apps(), antes);
+      EXPECT_NE(p.linhas_de_erros().back().find("pasta do app é um link"), std::string::npos);
+      continue;
+    }
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_EQ(teste::ler(link / "editor.exe"), "MZ editor 1.0.0");
+    EXPECT_EQ(p.nomes_em(p.app(kEditor) / "versoes"), std::vector<std::string>{"1.0.0"});
+  }
+}
+
 }  // namespace
 }  // namespace lirno::apps::teste_instalacao
