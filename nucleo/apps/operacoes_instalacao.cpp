@@ -9,7 +9,7 @@
 // A repair replaces a version folder that exists with a freshly checked one. The old folder
 // is first renamed aside inside "versoes", never deleted before the new one is in place:
 // when the rename of the staging folder fails, the old folder goes back under its name, so
-// an app never ends up without the files of the version its record names. The aside copy
+// an app never ends up without the files of the version its record names. The old copy
 // is deleted afterwards as best effort; a leftover is not a version name, so the next
 // cleaning of old versions removes it.
 #include "nucleo/apps/operacoes_instalacao.hpp"
@@ -106,11 +106,11 @@ class TrocaDaPasta {
   Resultado<void> executar() {
     auto r = trocar();
     if (!r.ok()) {
-      if (aside_) (void)renomear_com_espera(*aside_, alvo_);
+      if (antiga_) (void)renomear_com_espera(*antiga_, alvo_);
       descartar_preparo(ctx_.ambiente(), preparo_);
       return r;
     }
-    if (aside_) (void)remover_pasta_do_app(ctx_.ambiente(), id_, *aside_);
+    if (antiga_) (void)remover_pasta_do_app(ctx_.ambiente(), id_, *antiga_);
     return {};
   }
 
@@ -126,12 +126,12 @@ class TrocaDaPasta {
       if (auto t = pf::tipo_da_entrada(operacao::pasta_do_app(a, id_));
           *tipo != pf::TipoEntrada::Link && t.ok() && *t == pf::TipoEntrada::Link)
         return Erro(TipoErro::Sistema, std::string(kTextoPastaDoAppLink));
-      const fs::path aside =
+      const fs::path antiga =
           alvo_.parent_path() /
           ("reparo-" + alvo_.filename().string() + "-" + std::to_string(pf::id_deste_processo()) +
            "-" + std::to_string(pf::contador_de_nomes.fetch_add(1)));
-      if (auto r = renomear_com_espera(alvo_, aside); !r.ok()) return erro_de_io(r.erro());
-      aside_ = aside;
+      if (auto r = renomear_com_espera(alvo_, antiga); !r.ok()) return erro_de_io(r.erro());
+      antiga_ = antiga;
     }
     if (auto r = pf::criar_pastas(alvo_.parent_path()); !r.ok()) return erro_de_io(r.erro());
     if (auto r = renomear_com_espera(preparo_, alvo_); !r.ok()) return erro_de_io(r.erro());
@@ -142,7 +142,7 @@ class TrocaDaPasta {
   std::string id_;
   fs::path alvo_;
   fs::path preparo_;
-  std::optional<fs::path> aside_;
+  std::optional<fs::path> antiga_;
 };
 
 }  // namespace
