@@ -93,7 +93,7 @@ int chaves(const fs::path& pasta) {
 
   std::string h =
       "// Written by lirno-demo: the values the demo launcher is built with.\n"
-      "#pragma once\n\nnamespace lirno::demo {\n";
+      "#pragma once\n\n#include \"nucleo/base/configuracao.hpp\"\n\nnamespace lirno::demo {\n";
   auto linha = [&](const char* nome, const std::string& valor) {
     h += std::string("inline constexpr const char* ") + nome + " = R\"lirno(" + valor +
          ")lirno\";\n";
@@ -105,7 +105,11 @@ int chaves(const fs::path& pasta) {
   linha("chaves_launcher", app.publica_base64);
   linha("conectar_a", std::string(kHost) + ":443:127.0.0.1:" + porta);
   linha("raiz_extra", ler(pasta / "ca.pem"));
-  h += "}  // namespace lirno::demo\n";
+  h += "\ninline void aplicar(TextosDeConstrucao& t) {\n"
+       "  t.chaves_raiz = chaves_raiz;\n  t.url_catalogo = url_catalogo;\n"
+       "  t.hosts_download = hosts_download;\n  t.dominios = dominios;\n"
+       "  t.chaves_launcher = chaves_launcher;\n  t.conectar_a = conectar_a;\n"
+       "  t.raiz_extra = raiz_extra;\n}\n}  // namespace lirno::demo\n";
   const fs::path destino = pasta / "textos_demo.hpp";
   if (!fs::exists(destino) || ler(destino) != h) gravar(destino, h);
   return 0;
@@ -121,6 +125,7 @@ std::string programa(const std::string& id, const std::string& nome, const std::
          "texto='" +
          nome + " " + versao +
          " aberto pelo Lirno Launcher.'\n"
+         "[ -n \"${LIRNO_DEMO_ABERTOS:-}\" ] && exit 0\n"
          "if command -v zenity >/dev/null 2>&1; then exec zenity --info --text=\"$texto\"\n"
          "elif command -v xmessage >/dev/null 2>&1; then exec xmessage \"$texto\"\n"
          "fi\n";

@@ -3,7 +3,9 @@
 
 #include "nucleo/apps/abrir_app.hpp"
 #include "nucleo/apps/desinstalacao.hpp"
+#include "nucleo/apps/instalacao_app.hpp"
 #include "nucleo/apps/migracoes.hpp"
+#include "nucleo/apps/operacoes_instalacao.hpp"
 #include "nucleo/apps/rotinas.hpp"
 #include "nucleo/base/texto.hpp"
 #include "nucleo/base/utilidades.hpp"
@@ -24,11 +26,9 @@ namespace lirno::servico {
 using namespace operacao;
 
 namespace {
-// The answer of an operation whose work this build does not carry yet.
-ErroComando nao_disponivel() { return ErroComando{"sistema", {}}; }
 
 // A path as text for the pages: what is not valid UTF-8 becomes U+FFFD, one per byte.
-std::string texto_do_caminho(const std::filesystem::path& caminho) {
+std::string texto_para_a_pagina(const std::filesystem::path& caminho) {
   const std::string_view s = caminho.native();
   if (utf8_valido(s)) return std::string(s);
   std::string texto;
@@ -82,10 +82,25 @@ std::optional<std::string> Servico::motivo_da_ultima_falha() {
   return situacao_.ultima_falha().copiar();
 }
 
-ResultadoComando<Visao> Servico::instalar(const std::string&, const std::vector<std::string>&) {
-  return nao_disponivel();
+ResultadoComando<Visao> Servico::instalar(const std::string& id,
+                                          const std::vector<std::string>& confirmou) {
+  return operar_com_visao(
+      *this, mutex_operacao_,
+      Moldura{.nome = "instalar", .app = id, .trava = true, .catalogo_utilizavel = true},
+      [&](ContextoOperacao& ctx, std::optional<Trava>&) -> Resultado<std::vector<Aviso>> {
+        if (auto r = apps::instalar_app(ctx, id, confirmou); !r.ok()) return std::move(r).erro();
+        return std::vector<Aviso>{};
+      });
 }
-ResultadoComando<Visao> Servico::atualizar(const std::string&) { return nao_disponivel(); }
+// The lock and the usable catalog are taken inside the update itself.
+ResultadoComando<Visao> Servico::atualizar(const std::string& id) {
+  return operar_com_visao(
+      *this, mutex_operacao_, Moldura{.nome = "atualizar", .app = id},
+      [&](ContextoOperacao& ctx, std::optional<Trava>&) -> Resultado<std::vector<Aviso>> {
+        if (auto r = apps::atualizar_app(ctx, id); !r.ok()) return std::move(r).erro();
+        return std::vector<Aviso>{};
+      });
+}
 ResultadoComando<Visao> Servico::abrir(const std::string& id) {
   // An adoptable app is started through its configured entry: no lock, no check, no save.
   if (configuracao_.adotaveis.contains(id))
@@ -104,7 +119,15 @@ ResultadoComando<Visao> Servico::abrir(const std::string& id) {
         return std::vector<Aviso>{};
       });
 }
-ResultadoComando<Visao> Servico::reparar(const std::string&) { return nao_disponivel(); }
+ResultadoComando<Visao> Servico::reparar(const std::string& id) {
+  return operar_com_visao(
+      *this, mutex_operacao_,
+      Moldura{.nome = "reparar", .app = id, .trava = true, .catalogo_utilizavel = true},
+      [&](ContextoOperacao& ctx, std::optional<Trava>&) -> Resultado<std::vector<Aviso>> {
+        if (auto r = apps::reparar_app(ctx, id); !r.ok()) return std::move(r).erro();
+        return std::vector<Aviso>{};
+      });
+}
 ResultadoComando<Visao> Servico::desinstalar(const std::string& id) {
   return operar_com_visao(
       *this, mutex_operacao_, Moldura{.nome = "desinstalar", .app = id, .trava = true},
@@ -129,7 +152,23 @@ ResultadoComando<Visao> Servico::abrir_instalador(const std::string& id) {
         return std::vector<Aviso>{};
       });
 }
-ResultadoComando<Visao> Servico::atualizar_todos() { return nao_disponivel(); }
+// Each app takes the lock for its own update; a failed app is recorded under its own id
+// and becomes a warning of the view, never the operation's failure.
+ResultadoComando<Visao> Servico::atualizar_todos() {
+  return operar_com_visao(
+      *this, mutex_operacao_, Moldura{},
+      [&](ContextoOperacao& ctx, std::optional<Trava>&) -> Resultado<std::vector<Aviso>> {
+        std::vector<std::string> ids;
+        for (const SituacaoApp& s : situacoes_dos_apps(ctx))
+          if (s.pode_atualizar) ids.push_back(s.id);
+        std::vector<Aviso> avisos;
+        apps::atualizar_em_ordem(ctx, ids, [&](const std::string& id, const Erro& e) {
+          registrar_falha("atualizar-todos", id, e);
+          avisos.push_back(Aviso{id, std::string(codigo_do_erro(e))});
+        });
+        return avisos;
+      });
+}
 ResultadoComando<std::pair<std::string, std::string>> Servico::ver_link(const std::string& id,
                                                                         const std::string& qual) {
   return operar(
@@ -184,7 +223,7 @@ ResultadoComando<std::string> Servico::preparar_launcher() {
                 [](ContextoOperacao& ctx, std::optional<Trava>&) -> Resultado<std::string> {
                   auto preparado = launcher::preparar_launcher(ctx);
                   if (!preparado.ok()) return std::move(preparado).erro();
-                  return texto_do_caminho(preparado->executavel);
+                  return texto_para_a_pagina(preparado->executavel);
                 });
 }
 ResultadoComando<VerificacaoBandeja> Servico::verificar_para_bandeja() {

@@ -9,6 +9,14 @@ add_executable(sonda_shell ${CMAKE_CURRENT_LIST_DIR}/sonda_shell.cpp)
 target_link_libraries(sonda_shell PRIVATE lirno_opcoes lirno_programa lirno_aplicativo
   PkgConfig::WEBKIT)
 
+# The same probe in the demo launcher, built with the demo host's keys.
+add_executable(sonda_demo ${CMAKE_CURRENT_LIST_DIR}/sonda_shell.cpp)
+target_compile_definitions(sonda_demo PRIVATE LIRNO_SONDA_DEMO)
+target_include_directories(sonda_demo PRIVATE ${PROJECT_BINARY_DIR}/demo)
+add_dependencies(sonda_demo lirno_textos_demo)
+target_link_libraries(sonda_demo PRIVATE lirno_opcoes lirno_programa lirno_aplicativo
+  PkgConfig::WEBKIT)
+
 # The real program under a display that the test program starts itself.
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 lirno_teste(testes_shell_gui
@@ -17,5 +25,7 @@ lirno_teste(testes_shell_gui
     PkgConfig::X11)
 target_compile_definitions(testes_shell_gui PRIVATE LIRNO_PROGRAMA="$<TARGET_FILE:lnlauncher-app>"
   LIRNO_VIGIA_BANDEJA="$<TARGET_FILE:vigia_bandeja>"
-  LIRNO_SONDA_SHELL="$<TARGET_FILE:sonda_shell>")
-add_dependencies(testes_shell_gui lnlauncher-app vigia_bandeja sonda_shell)
+  LIRNO_SONDA_SHELL="$<TARGET_FILE:sonda_shell>"
+  LIRNO_SONDA_DEMO="$<TARGET_FILE:sonda_demo>" LIRNO_DEMO="$<TARGET_FILE:lirno-demo>"
+  LIRNO_DEMO_PASTA="${PROJECT_BINARY_DIR}/demo")
+add_dependencies(testes_shell_gui lnlauncher-app vigia_bandeja sonda_shell sonda_demo lirno-demo)

@@ -359,5 +359,64 @@ TEST(ProgramaReal, PaginasAtendidasPelaCamadaDeComandos) {
   }
 }
 
+// The demo end to end: the demo host's catalog and packages, and the demo launcher (with
+// the probe) clicking through its catalog page: install "Bloco de Notas", open it, check
+// the list again (the host has published 1.1.0 meanwhile), update, uninstall.
+TEST(ProgramaReal, DemoInstalaAbreAtualizaEDesinstala) {
+  const fs::path raiz = AmbienteGrafico::instancia->raiz();
+  const fs::path pasta_demo = raiz / "demo";
+  fs::copy(LIRNO_DEMO_PASTA, pasta_demo, fs::copy_options::recursive);
+  int cano_host[2];
+  ASSERT_EQ(::pipe2(cano_host, O_CLOEXEC), 0);
+  teste::ProcessoAuxiliar host;
+  {
+    const int escrita = ::dup(cano_host[1]);
+    ASSERT_TRUE(host.iniciar({LIRNO_DEMO, "servir", pasta_demo.string()}, escrita));
+    ::close(escrita);
+  }
+  ::close(cano_host[1]);
+  ::fcntl(cano_host[0], F_SETFL, O_NONBLOCK);
+  ASSERT_EQ(
+      teste::ler_linha(cano_host[0], std::chrono::seconds(20)).rfind("lirno-demo: servindo", 0),
+      0u);
+
+  fs::remove(AmbienteGrafico::instancia->runtime() / plataforma::kArquivoSocketInstancia);
+  const fs::path exe = instalar_programa(LIRNO_SONDA_DEMO);
+  const fs::path abertos = raiz / "abertos.txt";
+  ::setenv("LIRNO_SONDA", "demo", 1);
+  ::setenv("LIRNO_DEMO_ABERTOS", abertos.c_str(), 1);
+  int cano[2];
+  ASSERT_EQ(::pipe2(cano, O_CLOEXEC), 0);
+  const int escrita = ::dup(cano[1]);
+  teste::ProcessoAuxiliar launcher;
+  ASSERT_TRUE(launcher.iniciar({exe.string()}, escrita));
+  ::unsetenv("LIRNO_SONDA");
+  ::unsetenv("LIRNO_DEMO_ABERTOS");
+  ::close(escrita);
+  ::close(cano[1]);
+  ::fcntl(cano[0], F_SETFL, O_NONBLOCK);
+
+  std::vector<std::string> linhas;
+  for (;;) {
+    const std::string l = teste::ler_linha(cano[0], std::chrono::seconds(240));
+    if (l.empty()) break;
+    linhas.push_back(l);
+    if (l == "fim" || l.rfind("falhou", 0) == 0) break;
+  }
+  EXPECT_EQ(linhas, (std::vector<std::string>{"desenhada", "instalado", "aberto",
+                                              "atualizado 1.1.0 instalada · em dia", "desinstalado",
+                                              "fim"}));
+  // The app really ran, in the version installed first; nothing of it is left.
+  EXPECT_EQ(teste::ler(abertos), "bloco 1.0.0\n");
+  EXPECT_FALSE(fs::exists(raiz / "local" / "Lirno" / "Apps" / "bloco"));
+  const auto estado =
+      nlohmann::json::parse(teste::ler(raiz / "local" / "Lirno" / "Estado" / "estado.json"));
+  EXPECT_EQ(estado["instalados"], nlohmann::json::object());
+  launcher.parar();
+  host.parar();
+  ::close(cano[0]);
+  ::close(cano_host[0]);
+}
+
 }  // namespace
 }  // namespace lirno::aplicativo

@@ -9,6 +9,9 @@
 //   "sair_do_launcher"  the same, then the page itself calls the exit command
 //   "mini"           in the window "mini": the answer of "visao", the state once the flow
 //                    has its outcome, then, with the barrier held, the page's "mini_fechar"
+//   "demo"           (the demo launcher's probe) clicks through the catalog page as a user
+//                    would: installs "bloco", opens it, checks the list again, updates it,
+//                    uninstalls it, writing each step's line, then "fim" or "falhou <why>"
 // While the barrier is held, the exit's first pause on the main thread writes
 // "saida esperou a barreira" and lets go of it, so the output shows that the exit waited.
 #include <gtk/gtk.h>
@@ -26,6 +29,9 @@
 #include "plataforma/relogio.hpp"
 #include "src/aplicativo/comandos_do_shell.hpp"
 #include "src/programa/principal.hpp"
+#ifdef LIRNO_SONDA_DEMO
+#include "textos_demo.hpp"
+#endif
 
 namespace {
 
@@ -161,7 +167,80 @@ void sondar_pagina_principal(WebKitWebView* v, const std::string& sonda) {
   });
 }
 
+// The demo, through the page's own controls. Each step waits (up to a minute) for what the
+// user would wait for; the opened app's own record is checked by the test.
+constexpr const char* kPassosDaDemo = R"js(
+const passo = (t) => window.__LIRNO_PASSOS__.push(t);
+const esperar = async (o_que, cond) => {
+  const fim = Date.now() + 60000;
+  for (;;) {
+    const v = cond();
+    if (v) return v;
+    if (Date.now() > fim) throw new Error('sem ' + o_que);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+};
+const pri = () => document.querySelector('.cartao[data-id="bloco"] .primario');
+const livre = (texto) => () => {
+  const b = pri();
+  return b && b.textContent === texto && !b.disabled && !b.classList.contains('ln-busy');
+};
+const texto = (seletor) => [...document.querySelectorAll(seletor)].map((e) => e.textContent);
+await esperar('Instalar', livre('Instalar'));
+pri().click();
+await esperar('Abrir após instalar', livre('Abrir'));
+passo('instalado');
+pri().click();
+await esperar('fim de abrir', () => !pri().classList.contains('ln-busy'));
+passo('aberto');
+// The demo host has published the next version: checking the list again shows it.
+await esperar('Atualizar', () => {
+  if (livre('Atualizar para 1.1.0')()) return true;
+  const rec = document.getElementById('rec');
+  if (!rec.disabled && !rec.classList.contains('ln-busy')) rec.click();
+  return false;
+});
+pri().click();
+await esperar('Abrir após atualizar', livre('Abrir'));
+passo('atualizado ' + texto('.cartao[data-id="bloco"] .ver').join(''));
+const desinstalar = () => [...document.querySelectorAll('.ln-menu .ln-mi')]
+    .find((e) => e.textContent === 'Desinstalar');
+await esperar('Desinstalar livre', () => {
+  if (desinstalar() && !desinstalar().hasAttribute('aria-disabled') && !desinstalar().disabled)
+    return true;
+  document.body.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', bubbles: true}));
+  document.querySelector('[aria-label="Mais opções de Bloco de Notas"]').click();
+  return false;
+});
+desinstalar().click();
+const ok = await esperar('confirmação', () => [...document.querySelectorAll('.ln-dlg .ln-dlg-ft button')]
+    .find((b) => b.textContent === 'Desinstalar'));
+ok.click();
+await esperar('Instalar após desinstalar', livre('Instalar'));
+passo('desinstalado');
+)js";
+
+void sondar_demo(WebKitWebView* v) {
+  chamar(v, kPrimeiraVisao, [v](std::string) {
+    escrever("desenhada");
+    // The steps run in the page; their lines are read as they come.
+    avaliar(v, "window.__LIRNO_PASSOS__ = []; 'ok'", [v](std::string) {
+      chamar(v,
+             std::string("try { ") + kPassosDaDemo +
+                 " return 'fim'; } catch (e) { return 'falhou ' + e.message + ' | ' + "
+                 "window.__LIRNO_PASSOS__.join(','); }",
+             [v](std::string fim) {
+               avaliar(v, "window.__LIRNO_PASSOS__.join('\n')", [fim](std::string passos) {
+                 if (!passos.empty() && passos != "!") escrever(passos);
+                 escrever(fim.size() > 2 ? fim.substr(1, fim.size() - 2) : fim);
+               });
+             });
+    });
+  });
+}
+
 void sondar_principal(WebKitWebView* v, const std::string& sonda) {
+  if (sonda == "demo") return quando_carregada(v, [v] { sondar_demo(v); });
   quando_carregada(v, [v, sonda] { sondar_pagina_principal(v, sonda); });
 }
 
@@ -198,9 +277,12 @@ int main(int argc, char** argv) {
       sondar_principal(v, sonda);
     }
   };
-  return lirno::programa::principal(
-      argc, argv, lirno::textos_embutidos(), [&](lirno::programa::Aplicacao app) {
-        return lirno::aplicativo::executar_aplicacao(
-            std::move(app), lirno::aplicativo::camada_de_comandos, observador);
-      });
+  lirno::TextosDeConstrucao textos = lirno::textos_embutidos();
+#ifdef LIRNO_SONDA_DEMO
+  lirno::demo::aplicar(textos);
+#endif
+  return lirno::programa::principal(argc, argv, textos, [&](lirno::programa::Aplicacao app) {
+    return lirno::aplicativo::executar_aplicacao(std::move(app),
+                                                 lirno::aplicativo::camada_de_comandos, observador);
+  });
 }

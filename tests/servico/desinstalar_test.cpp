@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "plataforma/codigos_windows.hpp"
-#include "plataforma/remocao_arvore.hpp"
+#include "plataforma/remocao_de_pasta.hpp"
 #include "tests/servico/cenario_operacoes_apps.hpp"
 
 namespace lirno::servico::teste_operacoes {
@@ -205,8 +205,8 @@ TEST_F(Desinstalar, FalhaNoMeioGuardaOQueJaSaiu) {
 TEST_F(Desinstalar, FalhaNoPrimeiroNaoSalvaNada) {
   instalar_todos({{kEditor, {"direto"}}, {kAssinador, {"requer:editor"}}});
   const std::string estado_antes = t.ler_estado("estado.json");
-  plataforma::injetar_falha_remocao_arvore(plataforma::OpRemocaoArvore::Remover,
-                                           plataforma::codigo::kEmUso, 1, "editor.exe");
+  plataforma::injetar_falha_remocao(plataforma::OpRemocao::Entrada, plataforma::codigo::kEmUso, 1,
+                                    "editor.exe");
 
   EXPECT_EQ(resposta(servico().desinstalar(kEditor)), "arquivo-em-uso");
 
@@ -239,8 +239,8 @@ TEST_F(RemoverTodos, AppEmUsoNadaSaiDepoisTudoSai) {
 TEST_F(RemoverTodos, FalhaNoMeioGuardaOQueJaSaiu) {
   instalar_todos({{kEditor, {"direto"}}, {kAssinador, {"direto"}}});
   // Ascending order: the component goes first, then the editor's folder refuses.
-  plataforma::injetar_falha_remocao_arvore(plataforma::OpRemocaoArvore::Remover,
-                                           plataforma::codigo::kEmUso, 1, "editor.exe");
+  plataforma::injetar_falha_remocao(plataforma::OpRemocao::Entrada, plataforma::codigo::kEmUso, 1,
+                                    "editor.exe");
 
   EXPECT_EQ(resposta(servico().remover_todos()), "arquivo-em-uso");
 
