@@ -200,7 +200,7 @@ int servir(const fs::path& pasta) {
     const Json catalogo{{"esquema", 1},
                         {"numero", numero},
                         {"emitido_em", agora - 60},
-                        {"valido_ate", agora + 30 * kDia},
+                        {"valido_ate", agora + 14 * kDia},
                         {"apps", lista}};
     const CatalogoAssinado a = assinado_pela_raiz(catalogo, "catalogo", raiz);
     Resposta r;

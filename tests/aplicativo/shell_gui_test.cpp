@@ -396,16 +396,12 @@ TEST(ProgramaReal, DemoInstalaAbreAtualizaEDesinstala) {
   ::close(cano[1]);
   ::fcntl(cano[0], F_SETFL, O_NONBLOCK);
 
-  std::vector<std::string> linhas;
-  for (;;) {
-    const std::string l = teste::ler_linha(cano[0], std::chrono::seconds(240));
-    if (l.empty()) break;
-    linhas.push_back(l);
-    if (l == "fim" || l.rfind("falhou", 0) == 0) break;
-  }
-  EXPECT_EQ(linhas, (std::vector<std::string>{"desenhada", "instalado", "aberto",
-                                              "atualizado 1.1.0 instalada · em dia", "desinstalado",
-                                              "fim"}));
+  EXPECT_EQ(teste::ler_linha(cano[0], std::chrono::seconds(60)), "desenhada");
+  const std::string passos = teste::ler_linha(cano[0], std::chrono::seconds(240));
+  ASSERT_EQ(passos.rfind("passos ", 0), 0u) << passos;
+  EXPECT_EQ(nlohmann::json::parse(passos.substr(7)),
+            (nlohmann::json{"instalado", "aberto", "atualizado 1.1.0 instalada · em dia",
+                            "desinstalado", "fim"}));
   // The app really ran, in the version installed first; nothing of it is left.
   EXPECT_EQ(teste::ler(abertos), "bloco 1.0.0\n");
   EXPECT_FALSE(fs::exists(raiz / "local" / "Lirno" / "Apps" / "bloco"));

@@ -170,7 +170,6 @@ void sondar_pagina_principal(WebKitWebView* v, const std::string& sonda) {
 // The demo, through the page's own controls. Each step waits (up to a minute) for what the
 // user would wait for; the opened app's own record is checked by the test.
 constexpr const char* kPassosDaDemo = R"js(
-const passo = (t) => window.__LIRNO_PASSOS__.push(t);
 const esperar = async (o_que, cond) => {
   const fim = Date.now() + 60000;
   for (;;) {
@@ -223,19 +222,12 @@ passo('desinstalado');
 void sondar_demo(WebKitWebView* v) {
   chamar(v, kPrimeiraVisao, [v](std::string) {
     escrever("desenhada");
-    // The steps run in the page; their lines are read as they come.
-    avaliar(v, "window.__LIRNO_PASSOS__ = []; 'ok'", [v](std::string) {
-      chamar(v,
-             std::string("try { ") + kPassosDaDemo +
-                 " return 'fim'; } catch (e) { return 'falhou ' + e.message + ' | ' + "
-                 "window.__LIRNO_PASSOS__.join(','); }",
-             [v](std::string fim) {
-               avaliar(v, "window.__LIRNO_PASSOS__.join('\n')", [fim](std::string passos) {
-                 if (!passos.empty() && passos != "!") escrever(passos);
-                 escrever(fim.size() > 2 ? fim.substr(1, fim.size() - 2) : fim);
-               });
-             });
-    });
+    chamar(v,
+           std::string("const passos = []; const passo = (t) => passos.push(t); try { ") +
+               kPassosDaDemo +
+               " passos.push('fim'); } catch (e) { passos.push('falhou ' + e.message); } "
+               "return passos;",
+           [](std::string passos) { escrever("passos " + passos); });
   });
 }
 
