@@ -38,10 +38,6 @@ using operacao::Instalado;
 
 namespace {
 
-bool eh_componente(const catalogo::App& app) {
-  return app.tipo == catalogo::TipoApp::ComponenteNativo;
-}
-
 // A file's bytes as they are now, to put back on an undo; none only when it does not exist.
 Resultado<std::optional<std::string>> guardar_arquivo(const fs::path& caminho) {
   auto r = pf::ler_arquivo(caminho);
@@ -99,7 +95,7 @@ class Instalacao {
       desfazer();
       return r;
     }
-    if (eh_componente(app_)) limpar_versoes_antigas(ctx_, app_.id);
+    if (catalogo::eh_componente(app_)) limpar_versoes_antigas(ctx_, app_.id);
     return {};
   }
 
@@ -124,7 +120,7 @@ class Instalacao {
     auto atual = guardar_arquivo(antes_.atual.caminho);
     if (!atual.ok()) return std::move(atual).erro();
     antes_.atual.bytes = std::move(*atual);
-    if (eh_componente(app_)) {
+    if (catalogo::eh_componente(app_)) {
       ArquivoGuardado m{caminho_manifesto_nm(a_, app_.id), std::nullopt};
       auto bytes = guardar_arquivo(m.caminho);
       if (!bytes.ok()) return std::move(bytes).erro();
@@ -163,7 +159,7 @@ class Instalacao {
         !r.ok())
       return r;
     feito_ = kHost;
-    if (eh_componente(app_))
+    if (catalogo::eh_componente(app_))
       if (auto r = registrar_nm(ctx_.registro, ctx_.configuracao, a_, app_, pasta_versao_); !r.ok())
         return r;
     feito_ = kAtalho;
@@ -182,7 +178,7 @@ class Instalacao {
   }
 
   Instalado novo_registro(std::set<std::string> motivos) const {
-    const bool componente = eh_componente(app_);
+    const bool componente = catalogo::eh_componente(app_);
     Instalado n;
     n.versao = app_.versao;
     n.sha256_executavel = preparado_.sha256_executavel;
@@ -203,7 +199,8 @@ class Instalacao {
   void desfazer() {
     // The types the new version registered, read while its folder is still there.
     std::vector<TipoArquivo> tipos;
-    if (feito_ >= kIntegracoes && !eh_componente(app_)) tipos = ler_tipos_de_arquivo(pasta_versao_);
+    if (feito_ >= kIntegracoes && !catalogo::eh_componente(app_))
+      tipos = ler_tipos_de_arquivo(pasta_versao_);
     if (!no_lugar_) descartar_preparo(a_, preparado_.pasta);
     if (no_lugar_) (void)remover_pasta_do_app(a_, app_.id, pasta_versao_);
     if (feito_ >= kAtual) restaurar_arquivo(antes_.atual.caminho, antes_.atual.bytes);
@@ -289,7 +286,7 @@ Resultado<void> reescrever_atalho(operacao::ContextoOperacao& ctx, const catalog
 Resultado<void> instalar_versao(operacao::ContextoOperacao& ctx, const catalogo::App& app,
                                 std::set<std::string> motivos) {
   const Ambiente& a = ctx.ambiente();
-  if (eh_componente(app) && origem_indisponivel(ctx.configuracao.origens_nm, app))
+  if (catalogo::eh_componente(app) && origem_indisponivel(ctx.configuracao.origens_nm, app))
     return Erro(TipoErro::OrigemIndisponivel);
   if (auto r = conferir_registro_nm(ctx.registro, a, app); !r.ok()) return r;
   const auto pacote = app.plataformas.find(ctx.configuracao.plataforma);
@@ -332,7 +329,7 @@ Resultado<void> atualizar_app(operacao::ContextoOperacao& ctx, std::string_view 
   auto instalada = exigir_versao(it->second.versao);
   if (!instalada.ok()) return std::move(instalada).erro();
   if (!(*do_catalogo > *instalada)) return Erro(TipoErro::SemVersaoNova);
-  if (!eh_componente(*app) && pasta_em_uso(operacao::pasta_do_app(ctx.ambiente(), id)))
+  if (!catalogo::eh_componente(*app) && pasta_em_uso(operacao::pasta_do_app(ctx.ambiente(), id)))
     return Erro(TipoErro::EmUso);
   return instalar_versao(ctx, *app, it->second.motivos);
 }

@@ -31,10 +31,6 @@ constexpr LugarDePolitica kPoliticas[] = {
 };
 constexpr std::string_view kValorPolitica = "NativeMessagingUserLevelHosts";
 
-bool e_componente(const catalogo::App& app) {
-  return app.tipo == catalogo::TipoApp::ComponenteNativo;
-}
-
 }  // namespace
 
 std::string_view nome_do_navegador(Navegador navegador) {
@@ -53,7 +49,7 @@ fs::path caminho_manifesto_nm(const Ambiente& ambiente, std::string_view id) {
 
 bool origem_indisponivel(const std::map<std::string, std::string>& origens_nm,
                          const catalogo::App& app) {
-  if (!e_componente(app)) return false;
+  if (!catalogo::eh_componente(app)) return false;
   if (!app.registro_nm) return true;
   for (const std::string& nome : app.registro_nm->origens)
     if (origens_nm.count(nome)) return false;
@@ -62,7 +58,7 @@ bool origem_indisponivel(const std::map<std::string, std::string>& origens_nm,
 
 Resultado<void> conferir_registro_nm(const plataforma::Registro& registro, const Ambiente& ambiente,
                                      const catalogo::App& app) {
-  if (!e_componente(app)) return {};
+  if (!catalogo::eh_componente(app)) return {};
   // A hive that cannot be read fails the check: read as empty, it would let a registration
   // or a policy of the machine go unseen.
   for (std::string_view chave : plataforma::chave::kNmDaMaquina) {

@@ -40,10 +40,6 @@ using operacao::ContextoOperacao;
 
 namespace {
 
-bool eh_componente(const catalogo::App& app) {
-  return app.tipo == catalogo::TipoApp::ComponenteNativo;
-}
-
 Resultado<void> salvar(ContextoOperacao& ctx) {
   return operacao::salvar_estado(operacao::pasta_estado(ctx.ambiente()), ctx.estado);
 }
@@ -157,7 +153,7 @@ Resultado<void> instalar_app(ContextoOperacao& ctx, std::string_view id,
   if (!app) return Erro(TipoErro::AppDesconhecido, std::string(id));
   if (app->modo == catalogo::ModoApp::Adotar) return Erro(TipoErro::NaoInstalaPeloLauncher);
   if (auto it = ctx.estado.instalados.find(app->id); it != ctx.estado.instalados.end()) {
-    if (!eh_componente(*app) || it->second.motivos.contains(std::string(kMotivoDireto)))
+    if (!catalogo::eh_componente(*app) || it->second.motivos.contains(std::string(kMotivoDireto)))
       return Erro(TipoErro::SemVersaoNova);
     it->second.motivos.insert(std::string(kMotivoDireto));
     return salvar(ctx);

@@ -98,6 +98,9 @@ struct App {
   bool operator==(const App&) const = default;
 };
 
+// A browser component (a native-messaging host), not an app the user opens.
+inline bool eh_componente(const App& app) { return app.tipo == TipoApp::ComponenteNativo; }
+
 struct Catalogo {
   std::uint32_t esquema = 0;
   std::uint64_t numero = 0;
