@@ -11,6 +11,7 @@
 #include "plataforma/arquivos.hpp"
 #include "plataforma/codigos_windows.hpp"
 #include "tests/apps/cenario_instalacao.hpp"
+#include "tests/servico/cenario_operacoes_apps.hpp"
 
 namespace lirno::servico {
 namespace {
@@ -18,7 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace pf = plataforma;
 using namespace std::chrono_literals;
-using apps::teste_instalacao::CenarioInstalacao;
 using apps::teste_instalacao::ProgramaRodando;
 using apps::teste_instalacao::Versoes;
 using teste::Json;
@@ -272,18 +272,18 @@ TEST(MiniProgramado, IdForaDaRegraNaoChegaAPastaNemAosEstagios) {
 
 // ---- through a real service ----
 
-// The facade's update and open come from elsewhere; until they are in this build they
-// answer "sistema" to anything, and the flows that need them cannot succeed yet.
-bool atualizar_disponivel(teste::ServicoDeTeste& t) {
-  const bool disponivel = t.servico().atualizar("").erro().codigo != "sistema";
-  fs::remove(t.pasta_estado() / "erros.txt");
-  t.reiniciar();
-  return disponivel;
-}
-
-class BandejaEMini : public CenarioInstalacao {
+// Programs the flows start are ended when the test ends.
+class BandejaEMini : public teste_operacoes::CenarioOperacoes {
  protected:
   Fachada& f() { return t.servico(); }
+
+  // Versions whose editor is a program that really starts.
+  static Versoes que_rodam(const std::string& editor = "1.0.0") {
+    Versoes v;
+    v.editor = editor;
+    v.exe_editor = apps::teste_instalacao::programa_que_roda();
+    return v;
+  }
 
   // Serves a catalog offering these versions without accepting it: only an operation's own
   // refresh brings it in.
@@ -330,18 +330,26 @@ TEST_F(BandejaEMini, BandejaAvisaOLauncherNovoUmaVezSo) {
   EXPECT_EQ(ler_preferencias(), preferencias(false, "1.0.2"));
 }
 
-TEST_F(BandejaEMini, BandejaGuardaOAvisoQuandoAtualizarTodosFalha) {
-  servir({}, "1.0.1");
+// The update of all apps takes the lock per app: one held by another process for the whole
+// check fails each app's update, which becomes a record and a warning, never the failure of
+// the whole (that case, where the announcement is kept, is in the table above).
+TEST_F(BandejaEMini, BandejaComATravaPresaAvisaEOAppFicaParaDepois) {
+  publicar({});
+  instalado("editor");
+  Versoes v;
+  v.editor = "1.0.1";
+  servir(v, "1.0.1");
   ASSERT_TRUE(f().visao(true).ok());
   ASSERT_TRUE(f().apps_automaticos_definir(true).ok());
-  // Another process holds the operation lock for the whole check: the update of all apps
-  // cannot run (the check's own refresh falls back to the saved catalog).
   auto trava = operacao::Trava::adquirir(pasta_estado(), 0);
   ASSERT_TRUE(trava.ok());
+  // The check's own refresh cannot take the lock either and falls back to the saved catalog.
   auto r = f().verificar_para_bandeja();
   ASSERT_TRUE(r.ok()) << r.erro().codigo;
-  EXPECT_EQ(*r, (VerificacaoBandeja{"1.0.1", false, true, false}));
+  EXPECT_EQ(*r, (VerificacaoBandeja{"1.0.1", false, true, true}));
   EXPECT_EQ(ler_preferencias(), preferencias(true, "1.0.1"));
+  EXPECT_EQ(estado_no_disco().instalados.at("editor").versao, "1.0.0");
+  EXPECT_EQ(falhas(), std::vector<std::string>{"op=atualizar-todos app=editor codigo=sistema"});
 }
 
 TEST_F(BandejaEMini, BandejaSemEstadoLegivelFalhaSemTocarAsPreferencias) {
@@ -392,26 +400,32 @@ TEST_F(BandejaEMini, MiniSemAtualizacaoDevidaSoAbre) {
   struct Caso {
     const char* nome;
     std::function<void()> preparar;
+    bool reaberto;
+    std::size_t rodando;  // editor 1.0.0 processes afterwards
   };
+  publicar(que_rodam());
   // In this order: each case builds on the one before.
   const std::vector<Caso> casos = {
-      {"nao instalado", [] {}},
-      {"mesma versao", [&] { instalado("editor"); }},
+      {"nao instalado", [] {}, false, 0},
+      {"mesma versao", [&] { instalado("editor"); }, true, 1},
+      // The digest recorded at install stands for the catalog's.
       {"instalado mas fora do catalogo",
        [&] {
          Json cat = teste::catalogo_de_teste(numero_++);
          cat["apps"].erase(0);
          t.servir(teste::assinado_pela_raiz(cat));
-       }},
+       },
+       true, 2},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     c.preparar();
     EstagiosLivres estagios{f()};
     const FimMini fim = f().atualizar_e_abrir("editor", 120000ms, std::ref(estagios));
-    ASSERT_TRUE(std::holds_alternative<FimMini::SemVersaoNova>(fim.resultado));
+    EXPECT_EQ(fim, FimMini{FimMini::SemVersaoNova{c.reaberto}});
     EXPECT_EQ(estagios.estagios, std::vector<EstagioMini>{EstagioMini::Abrindo});
     EXPECT_TRUE(estagios.sempre_livre);
+    EXPECT_EQ(rodando(exe_editor("1.0.0")), c.rodando);
   }
 }
 
@@ -437,15 +451,10 @@ TEST_F(BandejaEMini, MiniIdForaDaRegra) {
   EXPECT_TRUE(estagios.empty());
 }
 
-// These need the facade's own update and open of an app.
-
 TEST_F(BandejaEMini, MiniAtualizaEAbre) {
-  if (!atualizar_disponivel(t)) GTEST_SKIP() << "a atualização de um app ainda não existe";
-  publicar({});
+  publicar(que_rodam());
   instalado("editor");
-  Versoes v;
-  v.editor = "1.0.1";
-  servir(v);
+  servir(que_rodam("1.0.1"));
   EstagiosLivres estagios{f()};
   const FimMini fim = f().atualizar_e_abrir("editor", 120000ms, std::ref(estagios));
   EXPECT_EQ(fim, FimMini{FimMini::Atualizado{}});
@@ -455,15 +464,14 @@ TEST_F(BandejaEMini, MiniAtualizaEAbre) {
   EXPECT_TRUE(estagios.sempre_livre);
   EXPECT_EQ(estado_no_disco().instalados.at("editor").versao, "1.0.1");
   EXPECT_EQ(teste::ler(versao("editor", "1.0.1") / "dados" / "leia.txt"), "leia 1.0.1");
+  EXPECT_EQ(rodando(exe_editor("1.0.1")), 1u);
+  EXPECT_TRUE(estado_no_disco().instalados.at("editor").saudavel);
 }
 
 TEST_F(BandejaEMini, MiniSemInternetAbreAVersaoAntiga) {
-  if (!atualizar_disponivel(t)) GTEST_SKIP() << "a atualização de um app ainda não existe";
-  publicar({});
+  publicar(que_rodam());
   instalado("editor");
-  Versoes v;
-  v.editor = "1.0.1";
-  publicar(v);  // accepted and saved
+  publicar(que_rodam("1.0.1"));  // accepted and saved
   // Then nothing answers: no catalog, no package.
   for (const std::string alvo :
        {"/catalogo.json", "/catalogo.json.minisig", "/pacotes/editor-1.0.1.zip"}) {
@@ -487,18 +495,19 @@ TEST_F(BandejaEMini, MiniSemInternetAbreAVersaoAntiga) {
   EXPECT_EQ(estagios, (std::vector<EstagioMini>{EstagioMini::Esperando, EstagioMini::Atualizando,
                                                 EstagioMini::Abrindo}));
   EXPECT_EQ(estado_no_disco().instalados.at("editor").versao, "1.0.0");
+  EXPECT_EQ(rodando(exe_editor("1.0.0")), 1u);
 }
 
 TEST_F(BandejaEMini, MiniMesmaVersaoReabre) {
-  if (!atualizar_disponivel(t)) GTEST_SKIP() << "a abertura de um app ainda não existe";
-  publicar({});
+  publicar(que_rodam());
   instalado("editor");
   const FimMini fim = f().atualizar_e_abrir("editor", 120000ms, {});
   EXPECT_EQ(fim, FimMini{FimMini::SemVersaoNova{true}});
+  EXPECT_EQ(rodando(exe_editor("1.0.0")), 1u);
+  EXPECT_TRUE(estado_no_disco().instalados.at("editor").saudavel);
 }
 
 TEST_F(BandejaEMini, BandejaAtualizaTodosQuandoLigado) {
-  if (!atualizar_disponivel(t)) GTEST_SKIP() << "a atualização de todos ainda não existe";
   publicar({});
   instalado("editor");
   ASSERT_TRUE(f().apps_automaticos_definir(true).ok());
