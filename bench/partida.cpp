@@ -147,13 +147,20 @@ int main(int argc, char** argv) {
   ::setenv("NO_AT_BRIDGE", "1", 1);
   ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 1);
   ::setenv("LIRNO_SONDA", "partida", 1);
-  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
   lirno::teste::TelaVirtual tela;
   if (!tela.iniciar()) {
     std::fprintf(stderr, "bench_partida: Xvfb did not start\n");
     return 1;
   }
   ::setenv("DISPLAY", tela.nome().c_str(), 1);
+  // A session bus of the run's own from the start: without one, whichever program makes the
+  // first web view pays for starting a bus, always the launcher's first round.
+  const std::string barramento = tela.iniciar_barramento(run);
+  if (barramento.empty()) {
+    std::fprintf(stderr, "bench_partida: dbus-daemon did not start\n");
+    return 1;
+  }
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", barramento.c_str(), 1);
   if (!gtk_init_check(nullptr, nullptr)) return 1;
 
   const fs::path instalado = pasta / "local" / "Lirno Launcher" / "lnlauncher-app.exe";
