@@ -11,7 +11,9 @@ namespace lirno::bandeja {
 
 namespace {
 
-constexpr int kEsperaBarramentoMs = 1000;
+// A watcher answers in milliseconds; the bound only matters on a bus slowed by a busy machine,
+// where a short one would leave the launcher without its tray for the whole session.
+constexpr int kEsperaBarramentoMs = 5000;
 
 void ao_ativar(GtkMenuItem* item, gpointer bandeja) {
   const char* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "lirno-id"));
