@@ -2,10 +2,12 @@
 // security policy, Debian's chromium driven by playwright-core, the fake page bridge, and the
 // watch on everything a page must never do (policy violations, page errors, console errors,
 // missing files, refused bridge calls).
+import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { dirname, extname, join, normalize, sep } from 'node:path';
+import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
@@ -173,4 +175,31 @@ export function criarPaginas(navegador, servidor) {
 export function pastaDeArtefatos() {
   mkdirSync(ARTEFATOS, { recursive: true });
   return ARTEFATOS;
+}
+
+// One server and one browser for the test file. comPagina(caminho, opcoes, corpo) opens a page,
+// runs `antes` (when given) and the test's body, then fails on anything the page did wrong;
+// `abrir` and `servidor` are there for the tests that open or watch pages themselves.
+export function usarPaginas(antes) {
+  const u = {};
+  before(async () => {
+    u.servidor = await iniciarServidor();
+    u.nav = await abrirNavegador();
+    u.abrir = criarPaginas(u.nav.navegador, u.servidor);
+  });
+  after(async () => {
+    await u.nav.fechar();
+    await u.servidor.fechar();
+  });
+  u.comPagina = async (caminho, opcoes, corpo) => {
+    const p = await u.abrir(caminho, opcoes);
+    try {
+      if (antes) await antes(p, opcoes);
+      await corpo(p.page, p);
+      assert.deepEqual(await p.falhas(), []);
+    } finally {
+      await p.fechar();
+    }
+  };
+  return u;
 }

@@ -1,12 +1,10 @@
 // Page-test support for the catalog page: the view fixtures that the C++ writer's tests read
 // too (tests/dados/visoes), the answers every start-up needs, one browser per test file, and
 // readers of what the page drew.
-import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { after, before } from 'node:test';
-import { abrirNavegador, criarPaginas, iniciarServidor } from './apoio.mjs';
+import { usarPaginas } from './apoio.mjs';
 
 const aqui = dirname(fileURLToPath(import.meta.url));
 const VISOES = join(aqui, '..', 'dados', 'visoes');
@@ -33,29 +31,13 @@ export function inicio(v = CATALOGO, outras = {}) {
 // One server and one browser for the test file; comPagina(opcoes, corpo) opens the catalog
 // page, runs the test's body, and fails on anything the page did wrong.
 export function usarCatalogo() {
-  let servidor;
-  let nav;
-  let abrir;
-  before(async () => {
-    servidor = await iniciarServidor();
-    nav = await abrirNavegador();
-    abrir = criarPaginas(nav.navegador, servidor);
+  // The first view is drawn before the test starts, unless the test holds the answers.
+  const { comPagina } = usarPaginas(async (p, o) => {
+    if (!o.esperar && o.desenhada !== false) await p.page.waitForSelector('#pe-txt:not(:empty)');
   });
-  after(async () => {
-    await nav.fechar();
-    await servidor.fechar();
-  });
-  return async function comPagina(opcoes, corpo) {
+  return (opcoes, corpo) => {
     const o = { respostas: inicio(), ...opcoes };
-    const p = await abrir(o.pagina || '/index.html', o);
-    try {
-      // The first view is drawn before the test starts, unless the test holds the answers.
-      if (!o.esperar && o.desenhada !== false) await p.page.waitForSelector('#pe-txt:not(:empty)');
-      await corpo(p.page, p);
-      assert.deepEqual(await p.falhas(), []);
-    } finally {
-      await p.fechar();
-    }
+    return comPagina(o.pagina || '/index.html', o, corpo);
   };
 }
 

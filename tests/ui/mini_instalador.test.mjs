@@ -4,34 +4,11 @@
 // screenshots, every installer screen included (test artefacts under the build folder).
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { after, before, describe, it } from 'node:test';
-import { abrirNavegador, criarPaginas, iniciarServidor, pastaDeArtefatos } from './apoio.mjs';
+import { describe, it } from 'node:test';
+import { pastaDeArtefatos, usarPaginas } from './apoio.mjs';
 import { MODO, adiar, chamadas, emitir, esquecerChamadas, responder, soltar, tique } from './catalogo_comum.mjs';
 
-let servidor;
-let nav;
-let abrir;
-
-before(async () => {
-  servidor = await iniciarServidor();
-  nav = await abrirNavegador();
-  abrir = criarPaginas(nav.navegador, servidor);
-});
-
-after(async () => {
-  await nav.fechar();
-  await servidor.fechar();
-});
-
-async function comPagina(caminho, opcoes, corpo) {
-  const p = await abrir(caminho, opcoes);
-  try {
-    await corpo(p.page, p);
-    assert.deepEqual(await p.falhas(), []);
-  } finally {
-    await p.fechar();
-  }
-}
+const { comPagina } = usarPaginas();
 
 const HOSTIL = '<img src=x onerror="document.title=\'pego\'">';
 const erro = (codigo) => ({ __erro: codigo === undefined ? { ids: [] } : { codigo, ids: [] } });

@@ -4,34 +4,12 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, describe, it } from 'node:test';
-import { abrirNavegador, criarPaginas, iniciarServidor, PASTA_UI, PERMISSOES } from './apoio.mjs';
+import { describe, it } from 'node:test';
+import { PASTA_UI, PERMISSOES, usarPaginas } from './apoio.mjs';
 import { MODO, inicio } from './catalogo_comum.mjs';
 
-let servidor;
-let nav;
-let abrir;
-
-before(async () => {
-  servidor = await iniciarServidor();
-  nav = await abrirNavegador();
-  abrir = criarPaginas(nav.navegador, servidor);
-});
-
-after(async () => {
-  await nav.fechar();
-  await servidor.fechar();
-});
-
-async function comPagina(caminho, opcoes, corpo) {
-  const p = await abrir(caminho, opcoes);
-  try {
-    await corpo(p.page, p);
-    assert.deepEqual(await p.falhas(), []);
-  } finally {
-    await p.fechar();
-  }
-}
+const paginas = usarPaginas();
+const { comPagina } = paginas;
 
 const invocar = (page, nome, args) => page.evaluate(([n, a]) =>
   window.__LIRNO__.core.invoke(n, a).then((v) => ({ ok: v }), (e) => ({ erro: e })), [nome, args]);
@@ -84,7 +62,7 @@ describe('páginas embutidas', () => {
   });
 
   it('a vigilância pega estilo e script embutidos e arquivo ausente', async () => {
-    const p = await abrir('/_teste/violacao.html', {});
+    const p = await paginas.abrir('/_teste/violacao.html', {});
     try {
       assert.notEqual(await p.page.title(), 'script embutido rodou');
       assert.equal(await p.page.evaluate(() => getComputedStyle(document.querySelector('p')).color), 'rgb(0, 0, 0)');
@@ -92,8 +70,8 @@ describe('páginas embutidas', () => {
       assert.match(falhas, /bridge politica: script-src-elem inline/);
       assert.match(falhas, /bridge politica: style-src-attr inline/);
       assert.match(falhas, /missing: .*\/logos\/nao-existe\.svg/);
-      assert.ok(servidor.faltando.includes('/logos/nao-existe.svg'));
-      servidor.faltando.splice(0);
+      assert.ok(paginas.servidor.faltando.includes('/logos/nao-existe.svg'));
+      paginas.servidor.faltando.splice(0);
     } finally {
       await p.fechar();
     }
