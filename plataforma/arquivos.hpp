@@ -61,6 +61,9 @@ class ArquivoNovo {
 ResultadoSo<ArquivoNovo> criar_novo(const fs::path& caminho);
 // Renames, replacing an existing target file in the same step.
 ResultadoSo<void> renomear(const fs::path& origem, const fs::path& destino);
+// Gives the existing file `origem` the second name `destino` (a hard link); fails with
+// code 80 when `destino` exists, so that one step both checks and creates the name.
+ResultadoSo<void> vincular(const fs::path& origem, const fs::path& destino);
 // Flushes a folder's entries, so that a rename inside it survives a power cut.
 ResultadoSo<void> descarregar_pasta(const fs::path& pasta);
 ResultadoSo<void> remover_arquivo(const fs::path& caminho);

@@ -79,6 +79,12 @@ ResultadoSo<void> renomear(const fs::path& origem, const fs::path& destino) {
   return {};
 }
 
+ResultadoSo<void> vincular(const fs::path& origem, const fs::path& destino) {
+  if (auto f = falha_injetada(OpArquivo::CriarNovo, destino)) return *f;
+  if (::link(origem.c_str(), destino.c_str()) != 0) return ultimo_errno();
+  return {};
+}
+
 ResultadoSo<void> descarregar_pasta(const fs::path& pasta) {
   int fd = ::open(pasta.empty() ? "." : pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return ultimo_errno();

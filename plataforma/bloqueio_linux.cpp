@@ -11,6 +11,7 @@
 
 #include "plataforma/bloqueio.hpp"
 #include "plataforma/codigos_windows.hpp"
+#include "plataforma/monotonico.hpp"
 #include "plataforma/relogio.hpp"
 
 namespace lirno::plataforma {
@@ -82,11 +83,14 @@ ResultadoSo<BloqueioDeArquivo> bloquear_arquivo_ate(const std::filesystem::path&
                                                     std::chrono::milliseconds passo) {
   int fd = abrir(caminho, O_RDWR | O_CREAT);
   if (fd < 0) return erro_de_errno(errno);
+  // Counted pauses, and a deadline on the monotonic clock: a loaded machine oversleeps
+  // every pause, and the wait must still end when its time is up.
+  const auto prazo = agora_monotonico() + limite;
   std::chrono::milliseconds esperado(0);
   for (;;) {
     const int e = travar(fd, operacao_de(modo) | LOCK_NB);
     if (e == 0) return FabricaDeBloqueio::de(fd);
-    if (e != EWOULDBLOCK || esperado >= limite) {
+    if (e != EWOULDBLOCK || esperado >= limite || agora_monotonico() >= prazo) {
       ::close(fd);
       return erro_de_trava(e);
     }

@@ -2,6 +2,7 @@
 // registry files included, which cannot reach the core).
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,6 +31,20 @@ inline std::string para_hex(std::span<const unsigned char> bytes) {
 }
 inline std::string para_hex(std::string_view bytes) {
   return para_hex(std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+}
+
+// The bytes that lower- or upper-case hexadecimal stands for; none for an odd length or
+// a character that is not a digit.
+inline std::optional<std::string> bytes_de_hex(std::string_view hex) {
+  if (hex.size() % 2 != 0) return std::nullopt;
+  std::string s(hex.size() / 2, '\0');
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const int alto = valor_hex(hex[2 * i]);
+    const int baixo = valor_hex(hex[2 * i + 1]);
+    if (alto < 0 || baixo < 0) return std::nullopt;
+    s[i] = static_cast<char>((alto << 4) | baixo);
+  }
+  return s;
 }
 
 }  // namespace lirno

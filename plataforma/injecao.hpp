@@ -2,6 +2,7 @@
 // cannot make an operation fail, so a seam can be told to fail with a Windows code.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -12,6 +13,11 @@
 #include "plataforma/erro_so.hpp"
 
 namespace lirno::plataforma {
+
+// Called before every operation of every seam, injected failure or not: a test can stop
+// a process at the N-th step of whatever it does, to see what a kill there leaves behind.
+// Process-wide; none by default.
+inline std::atomic<void (*)()> observador_de_operacoes{nullptr};
 
 template <class Op>
 class InjecaoDeFalhas {
@@ -37,6 +43,7 @@ class InjecaoDeFalhas {
   }
   // The failure due now for this operation on this path, if any (and counts it).
   std::optional<ErroSo> consumir(Op op, const std::filesystem::path& caminho) {
+    if (auto observar = observador_de_operacoes.load(std::memory_order_relaxed)) observar();
     std::lock_guard trava(mutex_);
     if (injecoes_.empty()) return std::nullopt;
     const std::string texto = caminho.string();

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "plataforma/erro_so.hpp"
@@ -19,6 +20,14 @@ inline std::atomic<std::uint64_t> contador_de_nomes{0};
 // The pid and the counter keep live writers apart; the mark keeps a new process apart
 // from a leftover of a killed one that had the same pid.
 std::filesystem::path nome_temporario(const std::filesystem::path& alvo, std::uint64_t n);
+
+// The process that made a name of nome_temporario's form, or none for any other name.
+std::optional<std::uint32_t> dono_do_temporario(std::string_view nome);
+
+// Removes, in `pasta`, the files of nome_temporario's form whose process no longer runs:
+// what a writer killed between creating its temporary file and renaming it left behind.
+// A live process's temporary (this one's included) stays. Failures are ignored.
+void remover_temporarios_abandonados(const std::filesystem::path& pasta);
 
 // Renames over an existing target, waiting out a target that is briefly in use: codes 5,
 // 32 and 33 are tried again after 300 ms, at most 20 times.

@@ -2,16 +2,19 @@
 // mark of the process; create-new, write, flush, rename, folder flush.
 #include "plataforma/substituicao.hpp"
 
+#include <dirent.h>
 #include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "plataforma/arquivos.hpp"
 #include "plataforma/codigos_windows.hpp"
 #include "plataforma/hex.hpp"
+#include "plataforma/processo_atual.hpp"
 #include "plataforma/relogio.hpp"
 
 namespace lirno::plataforma {
@@ -70,6 +73,45 @@ fs::path nome_temporario(const fs::path& alvo, std::uint64_t n) {
   tmp.replace_extension("tmp" + std::to_string(pid) + "-" + std::to_string(n) + "-" +
                         para_hex(std::span<const unsigned char>(bytes)));
   return tmp;
+}
+
+std::optional<std::uint32_t> dono_do_temporario(std::string_view nome) {
+  // "<stem>.tmp<pid>-<n>-<16 hex digits>", or "tmp<pid>-..." appended to a name without a dot.
+  constexpr std::size_t kDigitosDaMarca = 16;
+  const std::size_t p = nome.rfind("tmp");
+  if (p == std::string_view::npos || (p > 0 && nome[p - 1] != '.')) return std::nullopt;
+  std::string_view resto = nome.substr(p + 3);
+  auto numero = [&resto](std::uint64_t teto) -> std::optional<std::uint64_t> {
+    std::uint64_t v = 0;
+    std::size_t i = 0;
+    for (; i < resto.size() && resto[i] >= '0' && resto[i] <= '9' && i < 20; ++i) {
+      v = v * 10 + static_cast<std::uint64_t>(resto[i] - '0');
+      if (v > teto) return std::nullopt;
+    }
+    if (i == 0 || i >= resto.size() || resto[i] != '-') return std::nullopt;
+    resto.remove_prefix(i + 1);
+    return v;
+  };
+  const auto pid = numero(UINT32_MAX);
+  if (!pid || !numero(UINT64_MAX / 10)) return std::nullopt;
+  if (resto.size() != kDigitosDaMarca) return std::nullopt;
+  for (char c : resto)
+    if (!hex_ascii(c)) return std::nullopt;
+  return static_cast<std::uint32_t>(*pid);
+}
+
+void remover_temporarios_abandonados(const fs::path& pasta) {
+  DIR* d = ::opendir(pasta.c_str());
+  if (!d) return;
+  const std::uint32_t eu = id_deste_processo();
+  std::vector<std::string> abandonados;
+  while (const dirent* e = ::readdir(d)) {
+    if (e->d_type != DT_REG && e->d_type != DT_UNKNOWN) continue;
+    const auto dono = dono_do_temporario(e->d_name);
+    if (dono && *dono != eu && !processo_existe(*dono)) abandonados.emplace_back(e->d_name);
+  }
+  ::closedir(d);
+  for (const std::string& nome : abandonados) (void)remover_arquivo(pasta / nome);
 }
 
 ResultadoSo<void> renomear_com_espera(const fs::path& origem, const fs::path& destino) {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "nucleo/apps/associacoes.hpp"
+#include "nucleo/apps/diario.hpp"
 #include "nucleo/apps/instalacao_app.hpp"
 #include "nucleo/apps/pasta_do_app.hpp"
 #include "nucleo/apps/rotinas.hpp"
@@ -97,12 +98,25 @@ Resultado<void> voltar_ou_desabilitar(operacao::ContextoOperacao& ctx, std::stri
   Instalado& instalado = it->second;
   const Ambiente& a = ctx.ambiente();
 
-  if (anterior_utilizavel(ctx, id, instalado)) {
+  const bool voltou = anterior_utilizavel(ctx, id, instalado);
+  if (voltou) {
     const operacao::AnteriorInstalada anterior = *instalado.anterior;
+    // "atual.json", the Uninstall entry and the shortcut change before the state is saved.
+    Diario diario;
+    diario.tipo = TipoDiario::Retorno;
+    diario.id = std::string(id);
+    diario.versao = anterior.versao;
+    diario.sha256_executavel = anterior.sha256_executavel;
+    auto atual = pf::ler_arquivo(caminho_atual(a, id));
+    diario.arquivos.push_back(arquivo_do_diario(
+        caminho_atual(a, id), atual.ok() ? std::optional<std::string>(*atual) : std::nullopt));
+    if (auto r = abrir_diario(a, diario); !r.ok()) return r;
     if (auto r = escrever_atomico(caminho_atual(a, id),
                                   texto_atual(anterior.versao, anterior.sha256_executavel));
-        !r.ok())
+        !r.ok()) {
+      fechar_diario(a);
       return r;
+    }
     instalado.versao = anterior.versao;
     instalado.sha256_executavel = anterior.sha256_executavel;
     instalado.anterior.reset();
@@ -117,7 +131,9 @@ Resultado<void> voltar_ou_desabilitar(operacao::ContextoOperacao& ctx, std::stri
     (void)remover_associacoes(ctx.registro, a.marca, id,
                               executaveis_de_outros_apps(ctx.estado.instalados, id));
   }
-  return operacao::salvar_estado(operacao::pasta_estado(a), ctx.estado);
+  auto r = operacao::salvar_estado(operacao::pasta_estado(a), ctx.estado);
+  if (voltou) fechar_diario(a);
+  return r;
 }
 
 Resultado<void> abrir_instalador(operacao::ContextoOperacao& ctx, std::string_view id) {

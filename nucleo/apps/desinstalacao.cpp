@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "nucleo/apps/diario.hpp"
 #include "nucleo/apps/entrada_desinstalar.hpp"
 #include "nucleo/apps/remover_instalado.hpp"
 #include "nucleo/apps/rotinas.hpp"
 #include "nucleo/operacao/contexto.hpp"
 #include "nucleo/operacao/pastas.hpp"
+#include "plataforma/registro.hpp"
 
 namespace lirno::apps {
 
@@ -28,18 +30,37 @@ Resultado<void> salvar(operacao::ContextoOperacao& ctx) {
 // Removes the apps in order. Each removed app has already lost its record in memory; when
 // one fails, the state is saved with the records of those removed before it gone (their
 // files, shortcuts and registry entries are gone too), and the failure is the answer. When
-// none was removed nothing is saved, so the state file stays as it was.
+// none was removed nothing is saved, so the state file stays as it was. The journal names
+// the apps first: a process killed midway leaves the rest of the removal to the next
+// holder of the lock, and never a record whose files are gone.
 Resultado<void> remover_em_ordem(operacao::ContextoOperacao& ctx,
-                                 const std::vector<std::string>& ids) {
+                                 const std::vector<std::string>& ids, std::string_view motivo) {
+  Diario diario;
+  diario.tipo = TipoDiario::Remocao;
+  diario.id = ids.front();
+  diario.remover = ids;
+  diario.motivo = std::string(motivo);
+  if (auto r = abrir_diario(ctx.ambiente(), diario); !r.ok()) return r;
   std::size_t removidos = 0;
   for (const std::string& id : ids) {
     if (auto r = remover_instalado(ctx, id); !r.ok()) {
       if (removidos > 0) (void)salvar(ctx);
+      fechar_diario(ctx.ambiente());
       return r;
     }
     ++removidos;
   }
-  return salvar(ctx);
+  auto r = salvar(ctx);
+  fechar_diario(ctx.ambiente());
+  return r;
+}
+
+// Whether an installed app's id equals `id` but for letter case: the registry compares its
+// key names so, and the leftovers of `id` would be that app's.
+bool nome_de_outro_instalado(const operacao::ContextoOperacao& ctx, std::string_view id) {
+  for (const auto& [outro, _] : ctx.estado.instalados)
+    if (plataforma::nomes_iguais(outro, id)) return true;
+  return false;
 }
 
 }  // namespace
@@ -48,7 +69,7 @@ Resultado<void> desinstalar_app(operacao::ContextoOperacao& ctx, std::string_vie
   auto& instalados = ctx.estado.instalados;
   const auto it = instalados.find(std::string(id));
   if (it == instalados.end()) {
-    remover_registro_do_app(ctx, id);
+    if (!nome_de_outro_instalado(ctx, id)) remover_registro_do_app(ctx, id);
     return Erro(TipoErro::AppDesconhecido, std::string(id));
   }
   if (em_uso(ctx, id)) return Erro(TipoErro::EmUso);
@@ -70,7 +91,7 @@ Resultado<void> desinstalar_app(operacao::ContextoOperacao& ctx, std::string_vie
     }
   }
   for (const std::string& d : dependentes) instalados.at(d).motivos.erase(razao);
-  return remover_em_ordem(ctx, remover);
+  return remover_em_ordem(ctx, remover, razao);
 }
 
 Resultado<void> remover_todos_os_apps(operacao::ContextoOperacao& ctx) {
@@ -78,7 +99,16 @@ Resultado<void> remover_todos_os_apps(operacao::ContextoOperacao& ctx) {
   for (const auto& [id, instalado] : ctx.estado.instalados) ids.push_back(id);
   for (const std::string& id : ids)
     if (em_uso(ctx, id)) return Erro(TipoErro::EmUso);
-  return remover_em_ordem(ctx, ids);
+  if (ids.empty()) return salvar(ctx);
+  return remover_em_ordem(ctx, ids, {});
+}
+
+void retomar_remocao(operacao::ContextoOperacao& ctx, const Diario& diario) {
+  // The user asked for it and part of it is gone already: the removal goes on to its end.
+  for (const std::string& id : diario.remover) (void)remover_instalado(ctx, id);
+  if (!diario.motivo.empty())
+    for (auto& [_, instalado] : ctx.estado.instalados) instalado.motivos.erase(diario.motivo);
+  (void)salvar(ctx);
 }
 
 }  // namespace lirno::apps

@@ -1,6 +1,7 @@
 # Installing, updating and removing one app version, the package's preparation, and the
 # migrations of older installations.
 target_sources(lirno_apps PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/diario.cpp
   ${CMAKE_CURRENT_LIST_DIR}/instalacao_app.cpp
   ${CMAKE_CURRENT_LIST_DIR}/migracoes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pacote.cpp

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "nucleo/apps/atalhos.hpp"
+#include "nucleo/apps/diario.hpp"
 #include "nucleo/apps/mensagens_nativas.hpp"
 #include "nucleo/apps/pacote.hpp"
 #include "nucleo/apps/pasta_do_app.hpp"
@@ -29,6 +30,7 @@
 #include "nucleo/operacao/trava.hpp"
 #include "plataforma/arquivos.hpp"
 #include "plataforma/codigos_windows.hpp"
+#include "plataforma/hex.hpp"
 
 namespace lirno::apps {
 
@@ -68,6 +70,95 @@ struct Antes {
   std::vector<ArquivoGuardado> atalhos;      // the links the install writes or removes
 };
 
+// The steps in their order: the undo looks at how far the install came.
+enum Passo : int {
+  kNenhum,
+  kPastaVersoes,
+  kRenomear,
+  kAtual,
+  kHost,
+  kAtalho,
+  kRegistro,
+  kIntegracoes,
+  kSalvar,
+};
+
+// Everything the undo needs, in this process or, from the journal, in the next holder of
+// the lock.
+struct Desfazer {
+  std::string id;
+  bool componente = false;
+  std::string executavel;
+  fs::path pasta_versao;
+  fs::path preparo;
+  Antes antes;
+};
+
+enum class Onde : std::uint8_t {
+  Aqui,     // this process knows how far it came
+  Retomada  // a dead process's install: every step may have run
+};
+
+// Undoes the steps that began, every failure ignored; the state is not saved.
+void desfazer(operacao::ContextoOperacao& ctx, const Desfazer& d, int feito, bool no_lugar,
+              Onde onde) {
+  const Ambiente& a = ctx.ambiente();
+  // The types the new version registered, read while its folder is still there.
+  std::vector<TipoArquivo> tipos;
+  if (feito >= kIntegracoes && !d.componente) tipos = ler_tipos_de_arquivo(d.pasta_versao);
+  if (onde == Onde::Retomada) {
+    descartar_preparo(a, d.preparo);
+    // Never the installed or the previous version: the install refuses to start over those.
+    const auto it = ctx.estado.instalados.find(d.id);
+    const fs::path nome = d.pasta_versao.filename();
+    const bool guardada = it != ctx.estado.instalados.end() &&
+                          (it->second.versao == nome.string() ||
+                           (it->second.anterior && it->second.anterior->versao == nome.string()));
+    if (!guardada) (void)remover_pasta_do_app(a, d.id, d.pasta_versao);
+  } else if (!no_lugar) {
+    descartar_preparo(a, d.preparo);
+  } else {
+    (void)remover_pasta_do_app(a, d.id, d.pasta_versao);
+  }
+  if (feito >= kAtual) restaurar_arquivo(d.antes.atual.caminho, d.antes.atual.bytes);
+  if (feito >= kHost && d.antes.manifesto) {
+    if (d.antes.manifesto->bytes) {
+      restaurar_arquivo(d.antes.manifesto->caminho, d.antes.manifesto->bytes);
+    } else {
+      (void)remover_registro_nm(ctx.registro, d.antes.manifesto->caminho);
+      (void)pf::remover_arquivo(d.antes.manifesto->caminho);
+    }
+  }
+  if (feito >= kAtalho)
+    for (const ArquivoGuardado& atalho : d.antes.atalhos)
+      restaurar_arquivo(atalho.caminho, atalho.bytes);
+  if (feito >= kRegistro) {
+    if (d.antes.registro) {
+      ctx.estado.instalados[d.id] = *d.antes.registro;
+    } else {
+      ctx.estado.instalados.erase(d.id);
+    }
+  }
+  if (feito >= kIntegracoes) {
+    // A registration cut short is not all found by the ordinary removal.
+    if (!tipos.empty())
+      apagar_registracao(ctx.registro, a.marca, d.id,
+                         operacao::executavel_na_versao(d.pasta_versao, d.executavel), tipos,
+                         executaveis_de_outros_apps(ctx.estado.instalados, d.id));
+    if (d.antes.registro) {
+      registrar_integracoes(ctx, d.id);
+    } else {
+      remover_registro_do_app(ctx, d.id);
+    }
+  }
+}
+
+ArquivoGuardado do_diario(const ArquivoDoDiario& a) {
+  ArquivoGuardado g{fs::path(a.caminho), std::nullopt};
+  if (a.hex) g.bytes = bytes_de_hex(*a.hex);
+  return g;
+}
+
 // The steps after the preparation, each undone from what `Antes` kept.
 class Instalacao {
  public:
@@ -76,97 +167,109 @@ class Instalacao {
       : ctx_(ctx),
         a_(ctx.ambiente()),
         app_(app),
-        executavel_(std::move(executavel)),
-        preparado_(std::move(preparado)),
-        pasta_versao_(operacao::pasta_da_versao(a_, app.id, app.versao)) {}
+        sha256_executavel_(std::move(preparado.sha256_executavel)) {
+    d_.id = app.id;
+    d_.componente = catalogo::eh_componente(app);
+    d_.executavel = std::move(executavel);
+    d_.pasta_versao = operacao::pasta_da_versao(a_, app.id, app.versao);
+    d_.preparo = std::move(preparado.pasta);
+  }
 
-  // Keeps what the later steps may change. Fails, with the staging folder removed, when any
-  // of it exists but cannot be read.
+  // Keeps what the later steps may change, and writes it to the journal. Fails, with the
+  // staging folder removed, when any of it exists but cannot be read or the journal cannot
+  // be written.
   Resultado<void> guardar() {
     auto r = guardar_tudo();
-    if (!r.ok()) descartar_preparo(a_, preparado_.pasta);
+    if (r.ok()) r = abrir_diario(a_, diario());
+    if (!r.ok()) descartar_preparo(a_, d_.preparo);
     return r;
   }
 
   // Puts the prepared package in place with everything that goes with it, or nothing.
   Resultado<void> executar(std::set<std::string> motivos) {
     auto r = passos(std::move(motivos));
-    if (!r.ok()) {
-      desfazer();
-      return r;
-    }
-    if (catalogo::eh_componente(app_)) limpar_versoes_antigas(ctx_, app_.id);
+    if (!r.ok()) desfazer(ctx_, d_, feito_, no_lugar_, Onde::Aqui);
+    fechar_diario(a_);
+    if (!r.ok()) return r;
+    if (d_.componente) limpar_versoes_antigas(ctx_, app_.id);
     return {};
   }
 
  private:
-  // The steps in their order: the undo looks at how far the install came.
-  enum Passo : int {
-    kNenhum,
-    kPastaVersoes,
-    kRenomear,
-    kAtual,
-    kHost,
-    kAtalho,
-    kRegistro,
-    kIntegracoes,
-    kSalvar,
-  };
-
   Resultado<void> guardar_tudo() {
+    Antes& antes = d_.antes;
     if (auto it = ctx_.estado.instalados.find(app_.id); it != ctx_.estado.instalados.end())
-      antes_.registro = it->second;
-    antes_.atual.caminho = caminho_atual(a_, app_.id);
-    auto atual = guardar_arquivo(antes_.atual.caminho);
+      antes.registro = it->second;
+    antes.atual.caminho = caminho_atual(a_, app_.id);
+    auto atual = guardar_arquivo(antes.atual.caminho);
     if (!atual.ok()) return std::move(atual).erro();
-    antes_.atual.bytes = std::move(*atual);
-    if (catalogo::eh_componente(app_)) {
+    antes.atual.bytes = std::move(*atual);
+    if (d_.componente) {
       ArquivoGuardado m{caminho_manifesto_nm(a_, app_.id), std::nullopt};
       auto bytes = guardar_arquivo(m.caminho);
       if (!bytes.ok()) return std::move(bytes).erro();
       m.bytes = std::move(*bytes);
-      antes_.manifesto = std::move(m);
+      antes.manifesto = std::move(m);
     }
     std::vector<std::string> nomes;
     if (app_.atalho) nomes.push_back(app_.nome);
-    if (renomeado()) nomes.push_back(antes_.registro->nome);
+    if (renomeado()) nomes.push_back(antes.registro->nome);
     for (const std::string& nome : nomes) {
       // A name the link rule refuses is never written or removed: nothing to keep.
       auto caminho = caminho_do_atalho(a_.pasta_atalhos, nome);
       if (!caminho.ok()) continue;
       auto bytes = guardar_arquivo(*caminho);
       if (!bytes.ok()) return std::move(bytes).erro();
-      antes_.atalhos.push_back({*caminho, std::move(*bytes)});
+      antes.atalhos.push_back({*caminho, std::move(*bytes)});
     }
     return {};
   }
 
+  Diario diario() const {
+    Diario j;
+    j.tipo = TipoDiario::Instalacao;
+    j.id = d_.id;
+    j.versao = app_.versao;
+    j.sha256_executavel = sha256_executavel_;
+    j.executavel = d_.executavel;
+    j.componente = d_.componente;
+    j.preparo = d_.preparo.string();
+    j.arquivos.push_back(arquivo_do_diario(d_.antes.atual.caminho, d_.antes.atual.bytes));
+    if (d_.antes.manifesto)
+      j.arquivos.push_back(arquivo_do_diario(d_.antes.manifesto->caminho, d_.antes.manifesto->bytes));
+    for (const ArquivoGuardado& atalho : d_.antes.atalhos)
+      j.arquivos.push_back(arquivo_do_diario(atalho.caminho, atalho.bytes));
+    return j;
+  }
+
   // An update under a new display name: the old name's link would be left pointing into a
   // version folder that the clean-up removes.
-  bool renomeado() const { return antes_.registro && antes_.registro->nome != app_.nome; }
+  bool renomeado() const { return d_.antes.registro && d_.antes.registro->nome != app_.nome; }
 
   Resultado<void> passos(std::set<std::string> motivos) {
     const fs::path versoes = operacao::pasta_do_app(a_, app_.id) / "versoes";
     feito_ = kPastaVersoes;
     if (auto r = pf::criar_pastas(versoes); !r.ok()) return erro_de_io(r.erro());
     feito_ = kRenomear;
-    if (auto r = renomear_com_espera(preparado_.pasta, pasta_versao_); !r.ok())
+    if (auto r = renomear_com_espera(d_.preparo, d_.pasta_versao); !r.ok())
       return erro_de_io(r.erro());
     no_lugar_ = true;
     feito_ = kAtual;
-    if (auto r = escrever_atomico(antes_.atual.caminho,
-                                  texto_atual(app_.versao, preparado_.sha256_executavel));
+    if (auto r = escrever_atomico(d_.antes.atual.caminho,
+                                  texto_atual(app_.versao, sha256_executavel_));
         !r.ok())
       return r;
     feito_ = kHost;
-    if (catalogo::eh_componente(app_))
-      if (auto r = registrar_nm(ctx_.registro, ctx_.configuracao, a_, app_, pasta_versao_); !r.ok())
+    if (d_.componente)
+      if (auto r = registrar_nm(ctx_.registro, ctx_.configuracao, a_, app_, d_.pasta_versao);
+          !r.ok())
         return r;
     feito_ = kAtalho;
-    if (renomeado()) (void)remover_atalho_do_app(a_.pasta_atalhos, antes_.registro->nome);
+    if (renomeado()) (void)remover_atalho_do_app(a_.pasta_atalhos, d_.antes.registro->nome);
     if (app_.atalho)
-      if (auto r = criar_atalho_do_app(a_.pasta_atalhos, app_.id, app_.nome,
-                                       operacao::executavel_na_versao(pasta_versao_, executavel_));
+      if (auto r =
+              criar_atalho_do_app(a_.pasta_atalhos, app_.id, app_.nome,
+                                  operacao::executavel_na_versao(d_.pasta_versao, d_.executavel));
           !r.ok())
         return r;
     feito_ = kRegistro;
@@ -178,71 +281,27 @@ class Instalacao {
   }
 
   Instalado novo_registro(std::set<std::string> motivos) const {
-    const bool componente = catalogo::eh_componente(app_);
     Instalado n;
     n.versao = app_.versao;
-    n.sha256_executavel = preparado_.sha256_executavel;
-    n.executavel = executavel_;
-    n.abre = !componente;
-    n.registro_nm = componente;
+    n.sha256_executavel = sha256_executavel_;
+    n.executavel = d_.executavel;
+    n.abre = !d_.componente;
+    n.registro_nm = d_.componente;
     n.nome = app_.nome;
     n.motivos = std::move(motivos);
-    if (antes_.registro)
-      n.anterior =
-          operacao::AnteriorInstalada{antes_.registro->versao, antes_.registro->sha256_executavel};
-    n.saudavel = componente;
+    if (d_.antes.registro)
+      n.anterior = operacao::AnteriorInstalada{d_.antes.registro->versao,
+                                               d_.antes.registro->sha256_executavel};
+    n.saudavel = d_.componente;
     n.desabilitado = false;
     return n;
-  }
-
-  // Undoes the steps that began, every failure ignored; the state is not saved.
-  void desfazer() {
-    // The types the new version registered, read while its folder is still there.
-    std::vector<TipoArquivo> tipos;
-    if (feito_ >= kIntegracoes && !catalogo::eh_componente(app_))
-      tipos = ler_tipos_de_arquivo(pasta_versao_);
-    if (!no_lugar_) descartar_preparo(a_, preparado_.pasta);
-    if (no_lugar_) (void)remover_pasta_do_app(a_, app_.id, pasta_versao_);
-    if (feito_ >= kAtual) restaurar_arquivo(antes_.atual.caminho, antes_.atual.bytes);
-    if (feito_ >= kHost && antes_.manifesto) {
-      if (antes_.manifesto->bytes) {
-        restaurar_arquivo(antes_.manifesto->caminho, antes_.manifesto->bytes);
-      } else {
-        (void)remover_registro_nm(ctx_.registro, antes_.manifesto->caminho);
-        (void)pf::remover_arquivo(antes_.manifesto->caminho);
-      }
-    }
-    if (feito_ >= kAtalho)
-      for (const ArquivoGuardado& atalho : antes_.atalhos)
-        restaurar_arquivo(atalho.caminho, atalho.bytes);
-    if (feito_ >= kRegistro) {
-      if (antes_.registro) {
-        ctx_.estado.instalados[app_.id] = *antes_.registro;
-      } else {
-        ctx_.estado.instalados.erase(app_.id);
-      }
-    }
-    if (feito_ >= kIntegracoes) {
-      // A registration cut short is not all found by the ordinary removal.
-      if (!tipos.empty())
-        apagar_registracao(ctx_.registro, a_.marca, app_.id,
-                           operacao::executavel_na_versao(pasta_versao_, executavel_), tipos,
-                           executaveis_de_outros_apps(ctx_.estado.instalados, app_.id));
-      if (antes_.registro) {
-        registrar_integracoes(ctx_, app_.id);
-      } else {
-        remover_registro_do_app(ctx_, app_.id);
-      }
-    }
   }
 
   operacao::ContextoOperacao& ctx_;
   const Ambiente& a_;
   const catalogo::App& app_;
-  std::string executavel_;
-  PacotePreparado preparado_;
-  fs::path pasta_versao_;
-  Antes antes_;
+  std::string sha256_executavel_;
+  Desfazer d_;
   int feito_ = kNenhum;
   bool no_lugar_ = false;  // the staging folder became the version folder
 };
@@ -283,6 +342,36 @@ Resultado<void> reescrever_atalho(operacao::ContextoOperacao& ctx, const catalog
                              operacao::executavel_na_versao(pasta, i.executavel));
 }
 
+void retomar_instalacao(operacao::ContextoOperacao& ctx, const Diario& diario) {
+  const auto it = ctx.estado.instalados.find(diario.id);
+  if (it != ctx.estado.instalados.end() && it->second.versao == diario.versao &&
+      it->second.sha256_executavel == diario.sha256_executavel)
+    return;  // the state was saved: the install is complete
+  const Ambiente& a = ctx.ambiente();
+  Desfazer d;
+  d.id = diario.id;
+  d.componente = diario.componente;
+  d.executavel = diario.executavel;
+  d.pasta_versao = operacao::pasta_da_versao(a, diario.id, diario.versao);
+  d.preparo = diario.preparo;
+  // Not saved: the record on disk is the one from before the install.
+  if (it != ctx.estado.instalados.end()) d.antes.registro = it->second;
+  const fs::path atual = caminho_atual(a, diario.id);
+  const fs::path manifesto = caminho_manifesto_nm(a, diario.id);
+  d.antes.atual.caminho = atual;
+  for (const ArquivoDoDiario& arquivo : diario.arquivos) {
+    ArquivoGuardado g = do_diario(arquivo);
+    if (g.caminho == atual) {
+      d.antes.atual = std::move(g);
+    } else if (diario.componente && g.caminho == manifesto) {
+      d.antes.manifesto = std::move(g);
+    } else {
+      d.antes.atalhos.push_back(std::move(g));
+    }
+  }
+  desfazer(ctx, d, kSalvar, true, Onde::Retomada);
+}
+
 Resultado<void> instalar_versao(operacao::ContextoOperacao& ctx, const catalogo::App& app,
                                 std::set<std::string> motivos) {
   const Ambiente& a = ctx.ambiente();
@@ -315,8 +404,7 @@ Resultado<void> instalar_versao(operacao::ContextoOperacao& ctx, const catalogo:
 }
 
 Resultado<void> atualizar_app(operacao::ContextoOperacao& ctx, std::string_view id) {
-  auto trava = operacao::Trava::tomar(operacao::pasta_estado(ctx.ambiente()),
-                                      ctx.configuracao.espera_trava_ms, ctx.estado, ctx.recuperado);
+  auto trava = tomar_trava(ctx);
   if (!trava.ok()) return std::move(trava).erro();
   if (auto c = operacao::catalogo_utilizavel(ctx); !c.ok()) return std::move(c).erro();
   const catalogo::App* app = operacao::buscar_app(ctx, id);

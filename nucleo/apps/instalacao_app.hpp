@@ -50,6 +50,10 @@ Resultado<void> reescrever_atalho(operacao::ContextoOperacao& ctx, const catalog
 Resultado<void> instalar_versao(operacao::ContextoOperacao& ctx, const catalogo::App& app,
                                 std::set<std::string> motivos);
 
+struct Diario;
+// The way out of an install whose process died: undone unless its state was saved.
+void retomar_instalacao(operacao::ContextoOperacao& ctx, const Diario& diario);
+
 // Takes the operation lock and installs the catalog's version of an installed app when it
 // is newer, keeping its install reasons. An app (not a component) in use is refused.
 Resultado<void> atualizar_app(operacao::ContextoOperacao& ctx, std::string_view id);

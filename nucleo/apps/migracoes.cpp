@@ -7,6 +7,7 @@
 #include "nucleo/apps/migracoes.hpp"
 
 #include "nucleo/apps/atalhos.hpp"
+#include "nucleo/apps/diario.hpp"
 #include "nucleo/apps/entrada_desinstalar.hpp"
 #include "nucleo/apps/instalacao_app.hpp"
 #include "nucleo/apps/pacote.hpp"
@@ -14,6 +15,8 @@
 #include "nucleo/operacao/contexto.hpp"
 #include "nucleo/operacao/pastas.hpp"
 #include "nucleo/operacao/trava.hpp"
+#include "plataforma/registro.hpp"
+#include "plataforma/substituicao.hpp"
 
 namespace lirno::apps {
 
@@ -25,8 +28,7 @@ enum class Vez : std::uint8_t { Feita, NaoPrecisa, TravaOcupada };
 
 template <class Trabalho>
 Vez sob_trava(operacao::ContextoOperacao& ctx, Trabalho trabalho) {
-  auto trava = operacao::Trava::tomar(operacao::pasta_estado(ctx.ambiente()),
-                                      ctx.configuracao.espera_trava_ms, ctx.estado, ctx.recuperado);
+  auto trava = tomar_trava(ctx);
   if (!trava.ok()) return Vez::TravaOcupada;
   trabalho();
   return Vez::Feita;
@@ -88,6 +90,9 @@ void executar_migracoes(operacao::ContextoOperacao& ctx) {
   (void)sob_trava(ctx, [&] {
     associacoes_de_todos(ctx);
     limpar_preparos_abandonados(ctx.ambiente());
+    // The temporary files of writers killed before their rename.
+    plataforma::remover_temporarios_abandonados(operacao::pasta_estado(ctx.ambiente()));
+    plataforma::remover_temporarios_abandonados(ctx.registro.raiz());
   });
 }
 

@@ -18,6 +18,7 @@
 #include <optional>
 #include <set>
 
+#include "nucleo/apps/diario.hpp"
 #include "nucleo/apps/instalacao_app.hpp"
 #include "nucleo/apps/mensagens_nativas.hpp"
 #include "nucleo/apps/pacote.hpp"
@@ -74,8 +75,18 @@ class InstalacaoComRequisitos {
     return {};
   }
 
-  // Every failure here is ignored: the caller gets the install's own error.
+  // Every failure here is ignored: the caller gets the install's own error. The journal
+  // lets the next holder of the lock finish the roll-back when this process dies in it.
   void desfazer() {
+    const bool diario = !novos_.empty();
+    if (diario) {
+      Diario d;
+      d.tipo = TipoDiario::Remocao;
+      d.id = app_.id;
+      d.remover = novos_;
+      d.motivo = motivo_;
+      (void)abrir_diario(ctx_.ambiente(), d);
+    }
     for (const std::string& id : novos_) (void)remover_instalado(ctx_, id);
     // Also a newly installed one whose removal failed: it must not wait for an uninstall of
     // an app that is not there.
@@ -83,6 +94,7 @@ class InstalacaoComRequisitos {
       if (auto it = ctx_.estado.instalados.find(id); it != ctx_.estado.instalados.end())
         it->second.motivos.erase(motivo_);
     (void)salvar(ctx_);
+    if (diario) fechar_diario(ctx_.ambiente());
   }
 
   ContextoOperacao& ctx_;
@@ -95,8 +107,13 @@ class InstalacaoComRequisitos {
 // The version folder's new content put in place, the old one kept aside until then.
 class TrocaDaPasta {
  public:
-  TrocaDaPasta(ContextoOperacao& ctx, std::string id, fs::path alvo, fs::path preparo)
-      : ctx_(ctx), id_(std::move(id)), alvo_(std::move(alvo)), preparo_(std::move(preparo)) {}
+  TrocaDaPasta(ContextoOperacao& ctx, std::string id, fs::path alvo, fs::path preparo,
+               fs::path afastada)
+      : ctx_(ctx),
+        id_(std::move(id)),
+        alvo_(std::move(alvo)),
+        preparo_(std::move(preparo)),
+        afastada_(std::move(afastada)) {}
 
   // On failure the staging folder is gone and the old folder is back under its name.
   Resultado<void> executar() {
@@ -122,12 +139,8 @@ class TrocaDaPasta {
       if (auto t = pf::tipo_da_entrada(operacao::pasta_do_app(a, id_));
           *tipo != pf::TipoEntrada::Link && t.ok() && *t == pf::TipoEntrada::Link)
         return Erro(TipoErro::Sistema, std::string(kTextoPastaDoAppLink));
-      const fs::path antiga =
-          alvo_.parent_path() /
-          ("reparo-" + alvo_.filename().string() + "-" + std::to_string(pf::id_deste_processo()) +
-           "-" + std::to_string(pf::contador_de_nomes.fetch_add(1)));
-      if (auto r = renomear_com_espera(alvo_, antiga); !r.ok()) return erro_de_io(r.erro());
-      antiga_ = antiga;
+      if (auto r = renomear_com_espera(alvo_, afastada_); !r.ok()) return erro_de_io(r.erro());
+      antiga_ = afastada_;
     }
     if (auto r = pf::criar_pastas(alvo_.parent_path()); !r.ok()) return erro_de_io(r.erro());
     if (auto r = renomear_com_espera(preparo_, alvo_); !r.ok()) return erro_de_io(r.erro());
@@ -138,8 +151,53 @@ class TrocaDaPasta {
   std::string id_;
   fs::path alvo_;
   fs::path preparo_;
+  fs::path afastada_;
   std::optional<fs::path> antiga_;
 };
+
+// Where a repair sets the old version folder aside: not a version name, so the next
+// cleaning of old versions removes a leftover.
+fs::path nome_afastado(const fs::path& alvo) {
+  return alvo.parent_path() /
+         ("reparo-" + alvo.filename().string() + "-" + std::to_string(pf::id_deste_processo()) +
+          "-" + std::to_string(pf::contador_de_nomes.fetch_add(1)));
+}
+
+bool existe(const fs::path& caminho) { return pf::tipo_da_entrada(caminho).ok(); }
+
+// The repair's changes from the folder swap to the state save.
+Resultado<void> trocar_versao(ContextoOperacao& ctx, const catalogo::App& app, const fs::path& alvo,
+                              const PacotePreparado& preparado, const fs::path& afastada) {
+  const Ambiente& a = ctx.ambiente();
+  const std::string& id = app.id;
+  if (auto r = TrocaDaPasta(ctx, id, alvo, preparado.pasta, afastada).executar(); !r.ok())
+    return r;
+  if (auto r =
+          escrever_atomico(caminho_atual(a, id), texto_atual(app.versao, preparado.sha256_executavel));
+      !r.ok())
+    return r;
+  operacao::Instalado& registro = ctx.estado.instalados.at(id);
+  if (registro.registro_nm)
+    if (auto r = registrar_nm(ctx.registro, ctx.configuracao, a, app, alvo); !r.ok()) return r;
+  const operacao::Instalado antes = registro;
+  registro.versao = app.versao;
+  registro.sha256_executavel = preparado.sha256_executavel;
+  registro.anterior.reset();
+  registro.desabilitado = false;
+  registro.saudavel = !registro.abre;
+  registrar_integracoes(ctx, id);
+  if (auto r = salvar(ctx); !r.ok()) {
+    // The state file still names the former record: the Uninstall entry and associations
+    // describe it again.
+    registro = antes;
+    registrar_integracoes(ctx, id);
+    return r;
+  }
+  // The link points into the version folder; the cleaning below removes the former one.
+  if (antes.versao != registro.versao) (void)reescrever_atalho(ctx, app);
+  limpar_versoes_antigas(ctx, id);
+  return {};
+}
 
 }  // namespace
 
@@ -202,33 +260,62 @@ Resultado<void> reparar_app(ContextoOperacao& ctx, std::string_view id_pedido) {
     descartar_preparo(a, preparado->pasta);
     return Erro(TipoErro::EmUso);
   }
-  if (auto r = TrocaDaPasta(ctx, id, alvo, preparado->pasta).executar(); !r.ok()) return r;
-
-  if (auto r = escrever_atomico(caminho_atual(a, id),
-                                texto_atual(app->versao, preparado->sha256_executavel));
-      !r.ok())
-    return r;
-  operacao::Instalado& registro = it->second;
-  if (registro.registro_nm)
-    if (auto r = registrar_nm(ctx.registro, ctx.configuracao, a, *app, alvo); !r.ok()) return r;
-  const operacao::Instalado antes = registro;
-  registro.versao = app->versao;
-  registro.sha256_executavel = preparado->sha256_executavel;
-  registro.anterior.reset();
-  registro.desabilitado = false;
-  registro.saudavel = !registro.abre;
-  registrar_integracoes(ctx, id);
-  if (auto r = salvar(ctx); !r.ok()) {
-    // The state file still names the former record: the Uninstall entry and associations
-    // describe it again.
-    registro = antes;
-    registrar_integracoes(ctx, id);
+  // What the next holder of the lock needs when this process dies before the state save.
+  Diario diario;
+  diario.tipo = TipoDiario::Reparo;
+  diario.id = id;
+  diario.versao = app->versao;
+  diario.sha256_executavel = preparado->sha256_executavel;
+  diario.preparo = preparado->pasta.string();
+  diario.afastada = nome_afastado(alvo).string();
+  for (const fs::path& p : {caminho_atual(a, id), caminho_manifesto_nm(a, id)}) {
+    auto bytes = pf::ler_arquivo(p);
+    if (bytes.ok() || pf::codigo::ausente(bytes.erro().codigo_windows))
+      diario.arquivos.push_back(arquivo_do_diario(
+          p, bytes.ok() ? std::optional<std::string>(std::move(*bytes)) : std::nullopt));
+    if (!it->second.registro_nm) break;
+  }
+  if (auto r = abrir_diario(a, diario); !r.ok()) {
+    descartar_preparo(a, preparado->pasta);
     return r;
   }
-  // The link points into the version folder; the cleaning below removes the former one.
-  if (antes.versao != registro.versao) (void)reescrever_atalho(ctx, *app);
-  limpar_versoes_antigas(ctx, id);
-  return {};
+  auto r = trocar_versao(ctx, *app, alvo, *preparado, diario.afastada);
+  fechar_diario(a);
+  return r;
+}
+
+void retomar_reparo(ContextoOperacao& ctx, const Diario& d) {
+  const Ambiente& a = ctx.ambiente();
+  descartar_preparo(a, d.preparo);
+  const auto it = ctx.estado.instalados.find(d.id);
+  const fs::path alvo = operacao::pasta_da_versao(a, d.id, d.versao);
+  const fs::path afastada(d.afastada);
+  if (it == ctx.estado.instalados.end()) return;
+  const operacao::Instalado& registro = it->second;
+  const bool salvo =
+      registro.versao == d.versao && registro.sha256_executavel == d.sha256_executavel;
+  if (registro.versao == d.versao) {
+    // The record's own folder: the copy it names stays, whichever that is.
+    if (!existe(alvo)) {
+      if (existe(afastada)) (void)renomear_com_espera(afastada, alvo);
+    } else if (!salvo && existe(afastada)) {
+      if (remover_pasta_do_app(a, d.id, alvo).ok()) (void)renomear_com_espera(afastada, alvo);
+    } else {
+      (void)remover_pasta_do_app(a, d.id, afastada);
+    }
+  } else {
+    // A newer version the state never took: the record's folder was not touched.
+    (void)remover_pasta_do_app(a, d.id, alvo);
+    if (existe(afastada)) (void)remover_pasta_do_app(a, d.id, afastada);
+  }
+  if (salvo) {
+    (void)escrever_atomico(caminho_atual(a, d.id),
+                           texto_atual(registro.versao, registro.sha256_executavel));
+  } else {
+    for (const ArquivoDoDiario& arquivo : d.arquivos) restaurar_do_diario(arquivo);
+  }
+  registrar_integracoes(ctx, d.id);
+  if (const catalogo::App* app = operacao::buscar_app(ctx, d.id)) (void)reescrever_atalho(ctx, *app);
 }
 
 }  // namespace lirno::apps

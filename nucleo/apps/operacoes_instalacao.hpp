@@ -46,4 +46,10 @@ void atualizar_em_ordem(operacao::ContextoOperacao& ctx, const std::vector<std::
 // itself.
 Resultado<void> reparar_app(operacao::ContextoOperacao& ctx, std::string_view id);
 
+struct Diario;
+// The way out of a repair whose process died: the version folder the record names is whole
+// again (the copy set aside returns when the state still names it), "atual.json", the
+// Uninstall entry and the shortcut describe the record, and the other copy is gone.
+void retomar_reparo(operacao::ContextoOperacao& ctx, const Diario& diario);
+
 }  // namespace lirno::apps

@@ -8,12 +8,12 @@
 #include "nucleo/operacao/contexto.hpp"
 #include "nucleo/operacao/pastas.hpp"
 #include "nucleo/operacao/trava.hpp"
+#include "nucleo/apps/diario.hpp"
 
 namespace lirno::launcher {
 
 Resultado<apps::PacotePreparado> preparar_pacote_do_launcher(operacao::ContextoOperacao& ctx) {
-  auto trava = operacao::Trava::tomar(operacao::pasta_estado(ctx.ambiente()),
-                                      ctx.configuracao.espera_trava_ms, ctx.estado, ctx.recuperado);
+  auto trava = apps::tomar_trava(ctx);
   if (!trava.ok()) return std::move(trava).erro();
 
   const auto situacao = operacao::situacao_do_catalogo(ctx);

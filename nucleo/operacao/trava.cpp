@@ -15,8 +15,12 @@
 // so a lock left by a killed holder must not block every operation for an hour. The
 // holder keeps an flock on "trava" itself for as long as it holds the lock (the system
 // drops it when the process ends, however it ends) and marks the file as kept so, the
-// mark set only once the flock is taken; creating, locking and marking all happen under
-// the guard, and so does every test of the flock. A marked file whose flock nobody holds
+// mark set only once the flock is taken. The file gets both before it gets its name: a
+// temporary file is created, locked and marked, then linked as "trava" (the link fails
+// when the name exists) and its temporary name removed, so a holder killed at any point
+// leaves either no "trava" or a marked one, never an unmarked one that would block for an
+// hour; a temporary left behind goes with the other temporaries of dead processes. Every
+// test of the flock happens under the guard. A marked file whose flock nobody holds
 // was left by a holder that has ended: it is broken at once. A marked file whose flock
 // is held belongs to a live process and is respected whatever its age. Only a file
 // without the mark (from a launcher that kept no flock, a renewal that had to create
@@ -32,7 +36,9 @@
 #include "plataforma/arquivos.hpp"
 #include "plataforma/bloqueio.hpp"
 #include "plataforma/codigos_windows.hpp"
+#include "plataforma/monotonico.hpp"
 #include "plataforma/relogio.hpp"
+#include "plataforma/substituicao.hpp"
 
 namespace lirno::operacao {
 
@@ -51,6 +57,23 @@ bool abandonada_pela_idade(const std::filesystem::path& caminho) {
   return *escrita <= agora && agora - *escrita >= kIdadeAbandonadaNs;
 }
 
+// Creates "trava" already locked and marked (see above). Fails with code 80 when it exists.
+pf::ResultadoSo<void> criar_marcada(const std::filesystem::path& caminho,
+                                    std::optional<pf::BloqueioDeArquivo>& posse) {
+  const std::filesystem::path temporario =
+      pf::nome_temporario(caminho, pf::contador_de_nomes.fetch_add(1));
+  auto novo = pf::criar_novo(temporario);
+  if (!novo.ok()) return novo.erro();
+  (void)novo->fechar();
+  // Without the flock the lock still holds; others then judge it by its age alone.
+  auto p = pf::assumir_arquivo(temporario);
+  auto vinculo = pf::vincular(temporario, caminho);
+  (void)pf::remover_arquivo(temporario);
+  if (!vinculo.ok()) return vinculo.erro();
+  if (p.ok()) posse = std::move(*p);
+  return {};
+}
+
 // One attempt under the guard: create, or break an abandoned file and create at once.
 // On success `posse` receives the flock kept on the new file when it could be taken.
 Resultado<Tentativa> tentar(const std::filesystem::path& caminho,
@@ -62,13 +85,8 @@ Resultado<Tentativa> tentar(const std::filesystem::path& caminho,
     return erro_de_io(bloqueio.erro());
   }
   for (;;) {
-    auto novo = pf::criar_novo(caminho);
-    if (novo.ok()) {
-      (void)novo->fechar();
-      // Without the flock the lock still holds; others then judge it by its age alone.
-      if (auto p = pf::assumir_arquivo(caminho); p.ok()) posse = std::move(*p);
-      return Tentativa::Tomada;
-    }
+    auto novo = criar_marcada(caminho, posse);
+    if (novo.ok()) return Tentativa::Tomada;
     if (novo.erro().codigo_windows != pf::codigo::kArquivoExiste) return erro_de_io(novo.erro());
     switch (pf::dono_do_arquivo(caminho)) {
       case pf::DonoDoArquivo::Vivo: return Tentativa::Ocupada;
@@ -89,13 +107,17 @@ Resultado<Trava> Trava::adquirir(const std::filesystem::path& pasta_estado,
                                  std::uint64_t espera_ms) {
   const std::filesystem::path caminho = pasta_estado / kArquivoTrava;
   const std::filesystem::path guarda = pasta_estado / kArquivoGuardaTrava;
+  // The pauses are counted, and the clock bounds them too: a loaded machine oversleeps
+  // every pause, and the wait must still end when its time is up.
+  const auto prazo = pf::agora_monotonico() + std::chrono::milliseconds(espera_ms);
   std::uint64_t esperado = 0;
   for (;;) {
     std::optional<pf::BloqueioDeArquivo> posse;
     auto r = tentar(caminho, guarda, posse);
     if (!r.ok()) return std::move(r).erro();
     if (*r == Tentativa::Tomada) return Trava(caminho, std::move(posse));
-    if (esperado >= espera_ms) return Erro(TipoErro::Sistema, std::string(kTextoTravaOcupada));
+    if (esperado >= espera_ms || pf::agora_monotonico() >= prazo)
+      return Erro(TipoErro::Sistema, std::string(kTextoTravaOcupada));
     pf::esperar(std::chrono::milliseconds(kPassoEsperaMs));
     esperado += kPassoEsperaMs;
   }

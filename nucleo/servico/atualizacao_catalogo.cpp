@@ -24,6 +24,7 @@
 // next acceptance.
 #include "nucleo/servico/atualizacao_catalogo.hpp"
 
+#include "nucleo/apps/diario.hpp"
 #include "nucleo/base/texto.hpp"
 #include "nucleo/base/utilidades.hpp"
 #include "nucleo/catalogo/minisign.hpp"
@@ -127,8 +128,7 @@ Resultado<Situacao> aceitar_catalogo(
     ContextoOperacao& ctx, std::string_view texto, std::string_view assinatura,
     const std::optional<std::pair<std::string_view, std::string_view>>& certificado) {
   const fs::path estado_dir = pasta_estado(ctx.ambiente());
-  auto trava =
-      Trava::tomar(estado_dir, ctx.configuracao.espera_trava_ms, ctx.estado, ctx.recuperado);
+  auto trava = apps::tomar_trava(ctx);
   if (!trava.ok()) return std::move(trava).erro();
 
   auto cc = ctx.para_conferencia();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "nucleo/apps/migracoes.hpp"
+#include "nucleo/apps/diario.hpp"
 #include "nucleo/operacao/contexto.hpp"
 #include "nucleo/operacao/pastas.hpp"
 #include "nucleo/operacao/trava.hpp"
@@ -63,9 +64,7 @@ auto operar(Servico& servico, std::mutex& mutex, const Moldura& m, Trabalho&& tr
   R r = [&]() -> R {
     std::optional<operacao::Trava> trava;
     if (m.trava) {
-      auto t =
-          operacao::Trava::tomar(operacao::pasta_estado(servico.ambiente()),
-                                 ctx->configuracao.espera_trava_ms, ctx->estado, ctx->recuperado);
+      auto t = apps::tomar_trava(*ctx);
       if (!t.ok()) return std::move(t).erro();
       trava.emplace(std::move(*t));
     }

@@ -8,10 +8,13 @@
 #include <time.h>
 
 #include <chrono>
+#include <atomic>
+#include <random>
 #include <thread>
 
 #include "plataforma/arquivos.hpp"
 #include "plataforma/bloqueio.hpp"
+#include "plataforma/monotonico.hpp"
 #include "plataforma/relogio.hpp"
 #include "tests/apoio/tempo_falso.hpp"
 #include "tests/apoio/processo_filho.hpp"
@@ -400,6 +403,54 @@ TEST_F(TravaTest, QuebraSimultaneaDeTravaAbandonadaDaUmDonoSo) {
     for (pid_t f : filhos) EXPECT_EQ(teste::esperar_filho(f), 0);
     ASSERT_EQ(donos, 1) << "rodada " << rodada;
     EXPECT_TRUE(fs::exists(trava));
+  }
+}
+
+
+TEST_F(TravaTest, EsperaTerminaNoPrazoMesmoComPausasQueDemoram) {
+  // Each pause oversleeps tenfold, as on a loaded machine: the wait still ends once its
+  // time is up on the clock.
+  std::chrono::nanoseconds agora{0};
+  int pausas = 0;
+  pf::definir_relogio_monotonico([&] { return agora; });
+  pf::definir_espera([&](std::chrono::milliseconds d) {
+    agora += 10 * d;
+    ++pausas;
+  });
+  teste::gravar(trava, "");
+  auto t = Trava::adquirir(pasta, 10000);
+  pf::definir_espera({});
+  pf::definir_relogio_monotonico({});
+  ASSERT_FALSE(t.ok());
+  EXPECT_EQ(t.erro(), kOcupada);
+  EXPECT_EQ(pausas, 20);  // 20 pauses of 500 ms reach the 10 s; counting alone makes 200
+}
+
+TEST_F(TravaTest, DonoMortoEmQualquerMomentoNaoPrendeAProxima) {
+  // A holder that takes and lets go without end, killed at whatever moment: the next take,
+  // with the built-in wait, gets the lock at once. A "trava" without its holder's mark
+  // would be judged by its age and block for an hour.
+  teste::TempoFalso espera;
+  std::mt19937 aleatorio(7);
+  std::uniform_int_distribution<int> giros(0, 20000);
+  for (int vez = 0; vez < 60; ++vez) {
+    teste::Cano comecou;
+    const pid_t filho = teste::em_processo_filho([&]() -> int {
+      comecou.fechar_leitura();
+      comecou.escrever('c');
+      for (;;) (void)Trava::adquirir(pasta, 0);
+    });
+    comecou.fechar_escrita();
+    ASSERT_EQ(comecou.ler(), 'c');
+    std::atomic<int> i = giros(aleatorio);
+    while (i.fetch_sub(1, std::memory_order_relaxed) > 0) {
+    }
+    ::kill(filho, SIGKILL);
+    ASSERT_EQ(teste::esperar_filho(filho), -1);
+    const auto pausas = espera.pausas().size();
+    auto t = Trava::adquirir(pasta, 10000);
+    ASSERT_TRUE(t.ok()) << "round " << vez << ": " << t.erro().texto;
+    ASSERT_EQ(espera.pausas().size(), pausas) << "round " << vez;
   }
 }
 

@@ -137,5 +137,38 @@ TEST_F(Substituicao, RegistroUsaAMesmaSubstituicao) {
             0);
 }
 
+
+TEST_F(Substituicao, TemporariosDeProcessosEncerradosSaemOsDeVivosFicam) {
+  // A pid that no longer runs: a child that has ended and been reaped.
+  const pid_t morto = teste::em_processo_filho([] { return 0; });
+  ASSERT_EQ(teste::esperar_filho(morto), 0);
+  const std::string m = std::to_string(morto);
+  const std::string vivo = std::to_string(::getppid());
+  const std::string eu = std::to_string(::getpid());
+  const std::string marca = "0123456789abcdef";
+  const std::vector<std::string> saem = {"estado.tmp" + m + "-3-" + marca,
+                                         "HKCU.tmp" + m + "-0-" + marca, "trava.tmp" + m + "-9-" + marca};
+  const std::vector<std::string> ficam = {
+      "estado.tmp" + vivo + "-3-" + marca,  // a live process's
+      "estado.tmp" + eu + "-3-" + marca,    // this one's
+      "estado.json",
+      "estado.tmp" + m + "-3-" + marca.substr(1),  // not of the form: the mark is short
+      "estado.tmp" + m + "-x-" + marca,
+      "estadotmp" + m + "-3-" + marca,
+  };
+  for (const auto& n : saem) teste::gravar(pasta / n, "x");
+  for (const auto& n : ficam) teste::gravar(pasta / n, "x");
+  fs::create_directory(pasta / ("pasta.tmp" + m + "-1-" + marca));  // only files go
+
+  remover_temporarios_abandonados(pasta.caminho());
+
+  std::vector<std::string> esperado = ficam;
+  esperado.push_back("pasta.tmp" + m + "-1-" + marca);
+  std::sort(esperado.begin(), esperado.end());
+  EXPECT_EQ(nomes(), esperado);
+  EXPECT_EQ(dono_do_temporario("estado.tmp" + m + "-3-" + marca), static_cast<std::uint32_t>(morto));
+  EXPECT_FALSE(dono_do_temporario("estado.json"));
+}
+
 }  // namespace
 }  // namespace lirno::plataforma

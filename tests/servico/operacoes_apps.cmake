@@ -4,6 +4,7 @@ lirno_teste(testes_operacoes_apps
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/abrir_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/desinstalar_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/interrupcao_test.cpp
   DEPS lirno_servico lirno_apps lirno_servico_teste lirno_instalacao_teste lirno_lnkinfo_teste
     lirno_apoio_teste)
 target_compile_definitions(testes_operacoes_apps PRIVATE

@@ -1,0 +1,158 @@
+// The journal of an app operation: written before its first change, read by the next
+// holder of the operation lock (see diario.hpp).
+#include "nucleo/apps/diario.hpp"
+
+#include "nucleo/apps/desinstalacao.hpp"
+#include "nucleo/apps/instalacao_app.hpp"
+#include "nucleo/apps/operacoes_instalacao.hpp"
+#include "nucleo/base/utilidades.hpp"
+#include "nucleo/catalogo/regras.hpp"
+#include "nucleo/json/escrita.hpp"
+#include "nucleo/json/leitura.hpp"
+#include "nucleo/operacao/contexto.hpp"
+#include "nucleo/operacao/pastas.hpp"
+#include "plataforma/arquivos.hpp"
+#include "plataforma/codigos_windows.hpp"
+#include "plataforma/hex.hpp"
+#include "plataforma/substituicao.hpp"
+
+namespace lirno::json {
+
+template <>
+struct ValoresEnum<apps::TipoDiario> {
+  static constexpr std::array<std::string_view, 4> nomes = {"instalacao", "reparo", "retorno",
+                                                            "remocao"};
+};
+
+template <>
+struct DescricaoRegistro<apps::ArquivoDoDiario> {
+  using R = apps::ArquivoDoDiario;
+  static constexpr std::string_view nome = "ArquivoDoDiario";
+  static constexpr auto campos = std::tuple{
+      obrigatorio("caminho", &R::caminho),
+      opcional("hex", &R::hex),
+  };
+};
+
+template <>
+struct DescricaoRegistro<apps::Diario> {
+  using R = apps::Diario;
+  static constexpr std::string_view nome = "Diario";
+  static constexpr auto campos = std::tuple{
+      obrigatorio("tipo", &R::tipo),
+      obrigatorio("id", &R::id),
+      padrao("versao", &R::versao),
+      padrao("sha256_executavel", &R::sha256_executavel),
+      padrao("executavel", &R::executavel),
+      padrao("componente", &R::componente),
+      padrao("preparo", &R::preparo),
+      padrao("afastada", &R::afastada),
+      padrao("arquivos", &R::arquivos),
+      padrao("remover", &R::remover),
+      padrao("motivo", &R::motivo),
+  };
+};
+
+}  // namespace lirno::json
+
+namespace lirno::apps {
+
+namespace fs = std::filesystem;
+namespace pf = plataforma;
+
+namespace {
+
+constexpr json::OpcoesLeitura kOpcoes{json::ChavesDesconhecidas::Ignorar, TipoErro::Sistema};
+
+// The return to the previous version changes "atual.json", the Uninstall entry and the
+// shortcut before its state save; unsaved, all three describe the record again.
+void retomar_retorno(operacao::ContextoOperacao& ctx, const Diario& d) {
+  const auto it = ctx.estado.instalados.find(d.id);
+  if (it == ctx.estado.instalados.end()) return;
+  if (it->second.versao == d.versao && it->second.sha256_executavel == d.sha256_executavel)
+    return;  // saved: done
+  for (const ArquivoDoDiario& a : d.arquivos) restaurar_do_diario(a);
+  registrar_integracoes(ctx, d.id);
+  if (const catalogo::App* app = operacao::buscar_app(ctx, d.id)) (void)reescrever_atalho(ctx, *app);
+}
+
+// The journal names only what an operation of the app `id` touches: its own folder, its
+// shortcuts, a staging folder. Anything else was not written by an operation of ours.
+bool plausivel(const Ambiente& a, const Diario& d) {
+  if (!catalogo::id_valido(d.id)) return false;
+  for (const std::string& id : d.remover)
+    if (!catalogo::id_valido(id)) return false;
+  const fs::path app = operacao::pasta_do_app(a, d.id);
+  for (const ArquivoDoDiario& arquivo : d.arquivos) {
+    const fs::path pai = fs::path(arquivo.caminho).parent_path();
+    if (pai != app && pai != a.pasta_atalhos) return false;
+  }
+  if (!d.preparo.empty() && fs::path(d.preparo).parent_path() != operacao::pasta_preparo(a))
+    return false;
+  return d.afastada.empty() || fs::path(d.afastada).parent_path() == app / "versoes";
+}
+
+}  // namespace
+
+fs::path caminho_diario(const Ambiente& ambiente) {
+  return operacao::pasta_estado(ambiente) / std::string(kArquivoDiario);
+}
+
+Resultado<void> abrir_diario(const Ambiente& ambiente, const Diario& diario) {
+  std::string bytes;
+  try {
+    bytes = json::para_json(diario).dump(-1, ' ', false, json::JsonOrdenado::error_handler_t::replace);
+  } catch (const std::exception& e) {
+    return Erro(TipoErro::Sistema, e.what());
+  }
+  return escrever_atomico(caminho_diario(ambiente), bytes);
+}
+
+void fechar_diario(const Ambiente& ambiente) noexcept {
+  try {
+    (void)pf::remover_arquivo(caminho_diario(ambiente));
+  } catch (...) {
+  }
+}
+
+void retomar_diario(operacao::ContextoOperacao& ctx) {
+  const Ambiente& a = ctx.ambiente();
+  auto bytes = pf::ler_arquivo(caminho_diario(a));
+  if (!bytes.ok()) return;  // none: the last holder ended cleanly
+  // A journal that does not read was cut by the writer's death before its rename: the
+  // operation had not begun.
+  if (auto d = json::ler_json<Diario>(*bytes, kOpcoes); d.ok() && plausivel(a, *d)) {
+    switch (d->tipo) {
+      case TipoDiario::Instalacao: retomar_instalacao(ctx, *d); break;
+      case TipoDiario::Reparo: retomar_reparo(ctx, *d); break;
+      case TipoDiario::Retorno: retomar_retorno(ctx, *d); break;
+      case TipoDiario::Remocao: retomar_remocao(ctx, *d); break;
+    }
+  }
+  fechar_diario(a);
+}
+
+Resultado<operacao::Trava> tomar_trava(operacao::ContextoOperacao& ctx) {
+  auto trava = operacao::Trava::tomar(operacao::pasta_estado(ctx.ambiente()),
+                                      ctx.configuracao.espera_trava_ms, ctx.estado, ctx.recuperado);
+  if (trava.ok()) retomar_diario(ctx);
+  return trava;
+}
+
+ArquivoDoDiario arquivo_do_diario(const fs::path& caminho,
+                                  const std::optional<std::string>& bytes) {
+  ArquivoDoDiario a{caminho.string(), std::nullopt};
+  if (bytes) a.hex = para_hex(*bytes);
+  return a;
+}
+
+void restaurar_do_diario(const ArquivoDoDiario& arquivo) {
+  const fs::path caminho(arquivo.caminho);
+  if (!arquivo.hex) {
+    (void)pf::remover_arquivo(caminho);
+    return;
+  }
+  if (auto bytes = bytes_de_hex(*arquivo.hex)) (void)escrever_atomico(caminho, *bytes);
+}
+
+}  // namespace lirno::apps

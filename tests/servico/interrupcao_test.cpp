@@ -1,0 +1,230 @@
+// Tests: a launcher killed at any step of an install, update, repair, uninstall or removal
+// of every app. The child process runs the real operation through the service and dies at
+// a chosen step of the platform seams (every file, folder, registry and extraction call
+// is one step), so that the kills follow the child's own progress, whatever the machine's
+// speed. The next operation that takes the lock, here the view, must leave disk and state
+// agreeing.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <atomic>
+#include <random>
+
+#include "nucleo/apps/atalhos.hpp"
+#include "nucleo/apps/diario.hpp"
+#include "nucleo/apps/instalacao_app.hpp"
+#include "nucleo/apps/mensagens_nativas.hpp"
+#include "nucleo/apps/nome_no_registro.hpp"
+#include "nucleo/base/utilidades.hpp"
+#include "plataforma/chaves_registro.hpp"
+#include "plataforma/injecao.hpp"
+#include "tests/apoio/lnkinfo.hpp"
+#include "tests/apoio/processo_filho.hpp"
+#include "tests/servico/cenario_operacoes_apps.hpp"
+
+namespace lirno::servico::teste_operacoes {
+namespace {
+
+using plataforma::Colmeia;
+
+std::atomic<long> g_passos{0};
+long g_morrer_no_passo = 0;  // 0: never
+
+void contar_passo() {
+  const long n = g_passos.fetch_add(1) + 1;
+  if (n == g_morrer_no_passo) ::kill(::getpid(), SIGKILL);
+}
+
+constexpr const char* kAssociacaoEditor = "Software\\Classes\\Lirno.Editor.txt";
+constexpr const char* kNmChrome =
+    "Software\\Google\\Chrome\\NativeMessagingHosts\\io.lirno.assinador";
+
+class Interrupcao : public CenarioOperacoes {
+ protected:
+  Interrupcao() { instante_ = base().parent_path() / "instante"; }
+
+  // The profile as it is now becomes the state every round starts from.
+  void guardar_instante() {
+    fs::remove_all(instante_);
+    for (const auto& [nome, origem] : lugares()) {
+      if (!fs::exists(origem)) continue;
+      fs::create_directories(instante_ / nome);
+      fs::copy(origem, instante_ / nome, fs::copy_options::recursive);
+    }
+  }
+  void voltar_ao_instante() {
+    for (const auto& [nome, destino] : lugares()) {
+      fs::remove_all(destino);
+      if (!fs::exists(instante_ / nome)) continue;
+      fs::create_directories(destino);
+      fs::copy(instante_ / nome, destino, fs::copy_options::recursive);
+    }
+  }
+
+  // Runs `operacao` in a child that dies at step `passo` (0: never); true when it died.
+  template <class Operacao>
+  bool em_filho(long passo, Operacao operacao, long* passos = nullptr) {
+    teste::Cano contagem;
+    const pid_t filho = teste::em_processo_filho([&] {
+      contagem.fechar_leitura();
+      g_passos = 0;
+      g_morrer_no_passo = passo;
+      plataforma::observador_de_operacoes = &contar_passo;
+      operacao();
+      plataforma::observador_de_operacoes = nullptr;
+      const long n = g_passos.load();
+      return ::write(contagem.fd[1], &n, sizeof n) == sizeof n ? 0 : 1;
+    });
+    contagem.fechar_escrita();
+    long n = 0;
+    const bool leu = ::read(contagem.fd[0], &n, sizeof n) == sizeof n;
+    const int codigo = teste::esperar_filho(filho);
+    if (passos && leu) *passos = n;
+    return codigo == -1;
+  }
+
+  // Kills `operacao` at random steps, each round from the saved instant, then runs the view
+  // and checks the promise. Returns how many rounds the child died in.
+  template <class Operacao>
+  int campanha(const char* nome, int rodadas, Operacao operacao) {
+    voltar_ao_instante();
+    long total = 0;
+    EXPECT_FALSE(em_filho(0, operacao, &total));
+    EXPECT_GT(total, 10) << nome;
+    std::mt19937 aleatorio(static_cast<unsigned>(std::hash<std::string>{}(nome)));
+    std::uniform_int_distribution<long> passo(1, total);
+    int mortes = 0;
+    int ruins = 0;
+    for (int r = 0; r < rodadas; ++r) {
+      voltar_ao_instante();
+      const long k = passo(aleatorio);
+      mortes += em_filho(k, operacao);
+      auto v = servico().visao(false);
+      EXPECT_TRUE(v.ok()) << nome << " passo " << k;
+      const std::vector<std::string> falhas = conferir();
+      if (!falhas.empty() && ++ruins <= 3) {
+        std::string texto;
+        for (const std::string& f : falhas) texto += "\n  " + f;
+        ADD_FAILURE() << nome << ", killed at step " << k << " of " << total << ":" << texto;
+      }
+    }
+    std::cout << "[ kills    ] " << nome << ": " << mortes << " of " << rodadas
+              << " rounds killed (steps 1.." << total << "), " << ruins << " left disagreeing\n";
+    return mortes;
+  }
+
+  // What disagrees between the disk and the state.
+  std::vector<std::string> conferir() {
+    std::vector<std::string> f;
+    const operacao::Estado estado = estado_no_disco();
+    const plataforma::Registro reg = registro();
+    const Ambiente& a = t.ambiente();
+    for (const auto& [id, i] : estado.instalados) {
+      const fs::path pasta = versao(id, i.versao);
+      const std::string exe = teste::ler(operacao::executavel_na_versao(pasta, i.executavel));
+      if (calcular_sha256(exe) != i.sha256_executavel) f.push_back(id + ": executable missing or changed");
+      if (teste::ler(apps::caminho_atual(a, id)) != apps::texto_atual(i.versao, i.sha256_executavel))
+        f.push_back(id + ": atual.json differs from the record");
+      auto versao_registrada = reg.ler_valor(Colmeia::HKCU, entrada(id), "DisplayVersion");
+      if (!versao_registrada.ok() || versao_registrada->texto != i.versao)
+        f.push_back(id + ": Uninstall entry differs from the record");
+      if (i.abre) {
+        auto campos = teste::ler_com_lnkinfo(a.pasta_atalhos / (i.nome + ".lnk"));
+        if (!campos || (*campos)["Working directory"] != pasta.string())
+          f.push_back(id + ": shortcut missing or into another version");
+      }
+    }
+    for (const char* id : {kEditor, kAssinador}) {
+      if (estado.instalados.contains(id)) continue;
+      if (fs::exists(app(id) / "versoes") && !fs::is_empty(app(id) / "versoes"))
+        f.push_back(std::string(id) + ": version folder without a record");
+      if (fs::exists(apps::caminho_atual(a, id)))
+        f.push_back(std::string(id) + ": atual.json without a record");
+      if (reg.chave_existe(Colmeia::HKCU, entrada(id)))
+        f.push_back(std::string(id) + ": Uninstall entry without a record");
+    }
+    std::set<std::string> atalhos;
+    for (const auto& [id, i] : estado.instalados)
+      if (i.abre) atalhos.insert(i.nome + ".lnk");
+    for (const auto& e : fs::directory_iterator(a.pasta_atalhos))
+      if (!atalhos.contains(e.path().filename()))
+        f.push_back("shortcut without a record: " + e.path().filename().string());
+    if (!estado.instalados.contains(kEditor) && reg.chave_existe(Colmeia::HKCU, kAssociacaoEditor))
+      f.push_back("editor: association without a record");
+    if (!estado.instalados.contains(kAssinador) && reg.chave_existe(Colmeia::HKCU, kNmChrome))
+      f.push_back("assinador: browser host without a record");
+    if (!fs::is_empty(preparo())) f.push_back("something left in Preparo");
+    for (const auto& e : fs::directory_iterator(pasta_estado())) {
+      const std::string n = e.path().filename();
+      if (n == apps::kArquivoDiario || n == "trava" || n.find(".tmp") != std::string::npos)
+        f.push_back("left in Estado: " + n);
+    }
+    if (fs::exists(reg.raiz()))
+      for (const auto& e : fs::directory_iterator(reg.raiz()))
+        if (e.path().filename().string().find(".tmp") != std::string::npos)
+          f.push_back("left in the registry folder: " + e.path().filename().string());
+    return f;
+  }
+
+  std::string entrada(const std::string& id) {
+    return std::string(plataforma::chave::kDesinstalar) +
+           apps::nome_no_registro(id, t.ambiente().marca).value_or("?");
+  }
+
+ private:
+  std::vector<std::pair<std::string, fs::path>> lugares() {
+    return {{"base", base()}, {"atalhos", t.ambiente().pasta_atalhos}, {"registro", registro().raiz()}};
+  }
+
+  fs::path instante_;
+};
+
+TEST_F(Interrupcao, PrimeiraInstalacao) {
+  guardar_instante();
+  EXPECT_GT(campanha("first install", 40, [&] { (void)servico().instalar(kEditor, {}); }), 0);
+}
+
+TEST_F(Interrupcao, AtualizacaoDeAppEDeComponente) {
+  instalar_com(kEditor, {"direto"});
+  instalar_com(kAssinador, {"direto"});
+  Versoes v;
+  v.editor = "1.1.0";
+  v.assinador = "1.1.0";
+  v.nome_editor = "Editor Novo";
+  publicar(v);
+  guardar_instante();
+  EXPECT_GT(campanha("update", 30, [&] { (void)servico().atualizar(kEditor); }), 0);
+  EXPECT_GT(campanha("component update", 20, [&] { (void)servico().atualizar(kAssinador); }), 0);
+}
+
+TEST_F(Interrupcao, Reparo) {
+  instalar_com(kEditor, {"direto"});
+  guardar_instante();
+  EXPECT_GT(campanha("repair", 30, [&] { (void)servico().reparar(kEditor); }), 0);
+}
+
+TEST_F(Interrupcao, DesinstalacaoERemocaoDeTodos) {
+  instalar_com(kEditor, {"direto"});
+  instalar_com(kAssinador, {"requer:editor"});
+  guardar_instante();
+  EXPECT_GT(campanha("uninstall", 30, [&] { (void)servico().desinstalar(kEditor); }), 0);
+  EXPECT_GT(campanha("remove all", 30, [&] { (void)servico().remover_todos(); }), 0);
+}
+
+
+TEST_F(Interrupcao, TemporariosDeProcessosMortosSaemNaProximaOperacao) {
+  const pid_t morto = teste::em_processo_filho([] { return 0; });
+  ASSERT_EQ(teste::esperar_filho(morto), 0);
+  const std::string marca = "-1-00112233aabbccdd";
+  const fs::path estado_morto = pasta_estado() / ("estado.tmp" + std::to_string(morto) + marca);
+  const fs::path colmeia_morta = registro().raiz() / ("HKCU.tmp" + std::to_string(morto) + marca);
+  const fs::path vivo = pasta_estado() / ("estado.tmp" + std::to_string(::getppid()) + marca);
+  for (const fs::path& p : {estado_morto, colmeia_morta, vivo}) teste::gravar(p, "{");
+  ASSERT_TRUE(servico().visao(false).ok());
+  EXPECT_FALSE(fs::exists(estado_morto));
+  EXPECT_FALSE(fs::exists(colmeia_morta));
+  EXPECT_TRUE(fs::exists(vivo));
+}
+
+}  // namespace
+}  // namespace lirno::servico::teste_operacoes
