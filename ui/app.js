@@ -187,6 +187,22 @@
 
   // ---- row rules ----
 
+  // A version text: exactly three dot-separated numbers, no leading zeros, at most nine digits
+  // each; null for anything else.
+  function lerVersao(t) {
+    const m = typeof t === 'string' && /^(0|[1-9]\d{0,8})\.(0|[1-9]\d{0,8})\.(0|[1-9]\d{0,8})$/.exec(t);
+    return m ? [Number(m[1]), Number(m[2]), Number(m[3])] : null;
+  }
+
+  // The catalog offers a version above the installed one (a maker's roll-back does not count).
+  function catalogoMaisNovo(l) {
+    const inst = lerVersao(l.instalada);
+    const disp = lerVersao(l.disponivel);
+    if (!inst || !disp) return false;
+    for (let i = 0; i < 3; i++) if (disp[i] !== inst[i]) return disp[i] > inst[i];
+    return false;
+  }
+
   function estadoDe(l) {
     if (estado.acao && estado.acao.id === l.id) return { texto: estado.acao.rotulo, tom: 'ln-warn' };
     if (l.em_uso) return { texto: 'Aberto agora', tom: 'ln-ok' };
@@ -209,7 +225,7 @@
     if (!inst && l.pode_instalar) return { texto: 'Instalar', ativo: true };
     if (!inst) return { texto: 'Instalar', ativo: false, dica: 'Conecte-se para instalar' };
     if (l.pode_atualizar) return { texto: 'Atualizar para ' + l.disponivel, ativo: true };
-    if (!l.adotado && l.instalada !== l.disponivel) {
+    if (!l.adotado && catalogoMaisNovo(l)) {
       return { texto: 'Atualizar para ' + l.disponivel, ativo: false,
         dica: l.em_uso ? 'Feche o app para atualizar' : 'Conecte-se para atualizar' };
     }
@@ -221,7 +237,7 @@
   function versaoTxt(l) {
     const data = l.lancado_em ? ' · ' + dataTxt(l.lancado_em) : '';
     if (!instalado(l)) return 'Versão ' + l.disponivel + data;
-    if (l.instalada !== l.disponivel && !l.adotado) return l.instalada + ' instalada → ' + l.disponivel + data;
+    if (catalogoMaisNovo(l) && !l.adotado) return l.instalada + ' instalada → ' + l.disponivel + data;
     return l.instalada + ' instalada' + (l.adotado ? '' : ' · em dia');
   }
 

@@ -108,9 +108,7 @@ Resultado<void> conferir_entrada(const LeitorZip& leitor, std::size_t i, Primeir
   if (estado.total_declarado > estado.limites.descompactado_max) return acima_do_declarado();
   if (!eh_pasta(e.nome) && taxa_anormal(e, estado.limites.taxa_max))
     return recusado("taxa de compressão anormal: " + e.nome);
-  // Only stored and Deflate entries are read: refused here rather than halfway through
-  // the second pass, so that such an archive too leaves nothing behind.
-  return leitor.conferir_metodo(i);
+  return {};
 }
 
 // The second pass's writer: folders made once each, files streamed through the seam.
@@ -206,6 +204,11 @@ Resultado<std::string> extrair_zip(std::string_view pacote, const fs::path& dest
     if (auto r = conferir_entrada(*leitor, i, primeira); !r.ok()) return std::move(r).erro();
   if (!primeira.chaves.contains(chave_do_nome(executavel)))
     return Erro(TipoErro::ExecutavelAusente);
+  // Only stored and Deflate entries are read. A missing executable is told before an
+  // unreadable method, yet the methods are checked before anything is written, so that such
+  // an archive too leaves nothing behind.
+  for (std::size_t i = 0; i < leitor->quantidade(); ++i)
+    if (auto r = leitor->conferir_metodo(i); !r.ok()) return std::move(r).erro();
 
   Escrita escrita(destino, limites);
   std::optional<std::string> resumo;

@@ -62,11 +62,14 @@ void Servico::registrar_falha(std::string_view nome_operacao, std::string_view a
                             erro);
 }
 
+// The view is drawn from the catalog in force, not the saved one read again: a catalog refused
+// for the clock is used for this call without being saved, and the page must show it.
 ResultadoComando<Visao> Servico::visao(bool atualizar) {
-  return operar_com_visao(
+  return operar(
       *this, mutex_operacao_, Moldura{.atualizar_catalogo = atualizar},
-      [](ContextoOperacao&, std::optional<Trava>&) -> Resultado<std::vector<Aviso>> {
-        return std::vector<Aviso>{};
+      [](ContextoOperacao&, std::optional<Trava>&) -> Resultado<void> { return {}; },
+      [&](ContextoOperacao& ctx, Resultado<void>&&) -> ResultadoComando<Visao> {
+        return montar_visao(*this, ctx, {});
       });
 }
 

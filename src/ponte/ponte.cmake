@@ -4,7 +4,7 @@ if(NOT TARGET PkgConfig::WEBKIT)
 endif()
 lirno_modulo(lirno_ponte_protocolo
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/protocolo.cpp
-  DEPS nlohmann_json::nlohmann_json)
+  DEPS lirno_base nlohmann_json::nlohmann_json)
 lirno_modulo(lirno_ponte
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/ponte.cpp

@@ -96,7 +96,8 @@ void Ponte::servir(WebKitURISchemeRequest* pedido, gpointer eu) {
   GInputStream* fluxo = g_memory_input_stream_new_from_bytes(dados);
   WebKitURISchemeResponse* r = webkit_uri_scheme_response_new(fluxo, static_cast<gint64>(tamanho));
   webkit_uri_scheme_response_set_status(r, 200, "OK");
-  const std::string tipo(tipo_de_conteudo(*chave));
+  const std::string tipo(tipo_de_conteudo(
+      *chave, std::string_view(reinterpret_cast<const char*>(bytes->data()), tamanho)));
   webkit_uri_scheme_response_set_content_type(r, tipo.c_str());
   SoupMessageHeaders* cab = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(cab, "Content-Security-Policy", politica.c_str());

@@ -3,6 +3,8 @@
 
 #include <atomic>
 
+#include "nucleo/base/texto.hpp"
+
 namespace lirno::ponte {
 
 namespace {
@@ -15,6 +17,16 @@ bool termina_com(std::string_view s, std::string_view fim) {
 
 std::string escrever(const nlohmann::json& j) {
   return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// Text a browser can show as it is: UTF-8 with no control character but tab, line feed,
+// form feed and carriage return.
+bool parece_texto(std::string_view conteudo) {
+  for (char c : conteudo) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b < 0x20 && b != '\t' && b != '\n' && b != '\f' && b != '\r') || b == 0x7F) return false;
+  }
+  return utf8_valido(conteudo);
 }
 
 }  // namespace
@@ -32,7 +44,7 @@ std::optional<std::string> chave_do_endereco(std::string_view uri) {
   return std::string(resto);
 }
 
-std::string_view tipo_de_conteudo(std::string_view chave) {
+std::string_view tipo_de_conteudo(std::string_view chave, std::string_view conteudo) {
   struct Par {
     std::string_view ext, tipo;
   };
@@ -43,6 +55,7 @@ std::string_view tipo_de_conteudo(std::string_view chave) {
   };
   for (const auto& p : kTipos)
     if (termina_com(chave, p.ext)) return p.tipo;
+  if (parece_texto(conteudo)) return "text/plain; charset=utf-8";
   return "application/octet-stream";
 }
 

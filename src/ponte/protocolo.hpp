@@ -28,8 +28,9 @@ bool endereco_do_app(std::string_view uri);
 // fragment; nothing for any other address.
 std::optional<std::string> chave_do_endereco(std::string_view uri);
 
-// The content type by the key's extension.
-std::string_view tipo_de_conteudo(std::string_view chave);
+// The content type by the key's extension; for a key without a known one, plain UTF-8 text
+// when the content is such text, else bytes.
+std::string_view tipo_de_conteudo(std::string_view chave, std::string_view conteudo);
 bool e_pagina(std::string_view chave);
 // The application's policy, with the page's script hashes added to "script-src".
 std::string politica_da_pagina(std::string_view politica, std::span<const std::string_view> hashes);

@@ -200,6 +200,12 @@ std::vector<Caso> casos() {
     e.metodo = teste::kBzip2;
     c.push_back({"bzip2", zip_de({exe(), e}),
                  recusado("método de compressão não suportado (12): x"), true});
+    // The method is the reader's business, after every entry passed and the executable
+    // was found; still nothing is written.
+    c.push_back({"bzip2_sem_executavel", zip_de({e}), ausente(), true});
+    c.push_back({"bzip2_antes_do_executavel", zip_de({e, exe()}),
+                 recusado("método de compressão não suportado (12): x"), true});
+    c.push_back({"bzip2_antes_de_nome_recusado", zip_de({exe(), e, sentinela()}), passou(), true});
   }
   {
     EntradaCrua e = arquivo_guardado("x", "1");

@@ -1,12 +1,14 @@
 // Tests: the bridge's rules apart from WebKit: which addresses are ours and which key they
-// name, types and the page policy, reading a call, the answer envelope, the one-shot
-// answer, and the event text.
+// name, types (the embedded files' among them) and the page policy, reading a call, the answer
+// envelope, the one-shot answer, and the event text.
 #include "src/ponte/protocolo.hpp"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
+
+#include "src/ativos/tabela.hpp"
 
 namespace lirno::ponte {
 namespace {
@@ -38,13 +40,29 @@ TEST(ProtocoloDaPonte, EnderecosDoApp) {
 }
 
 TEST(ProtocoloDaPonte, TiposEPolitica) {
-  EXPECT_EQ(tipo_de_conteudo("/index.html"), "text/html");
-  EXPECT_EQ(tipo_de_conteudo("/app.js"), "text/javascript");
-  EXPECT_EQ(tipo_de_conteudo("/estilo.css"), "text/css");
-  EXPECT_EQ(tipo_de_conteudo("/vendor/lirno-ui/icones.svg"), "image/svg+xml");
-  EXPECT_EQ(tipo_de_conteudo("/logos/launcher-icone.png"), "image/png");
-  EXPECT_EQ(tipo_de_conteudo("/fontes/outfit-latin-600-normal.woff2"), "font/woff2");
-  EXPECT_EQ(tipo_de_conteudo("/vendor/lirno-ui/VERSAO"), "application/octet-stream");
+  struct Caso {
+    std::string_view chave, conteudo, tipo;
+  };
+  using namespace std::string_view_literals;
+  const Caso casos[] = {
+      {"/index.html", "<!doctype html>", "text/html"},
+      {"/app.js", "", "text/javascript"},
+      {"/estilo.css", "", "text/css"},
+      {"/vendor/lirno-ui/icones.svg", "", "image/svg+xml"},
+      {"/logos/launcher-icone.png", "\x89PNG\r\n\x1a\n"sv, "image/png"},
+      {"/fontes/outfit-latin-600-normal.woff2", "wOF2", "font/woff2"},
+      {"/fontes/LICENCA-Outfit.txt", "", "text/plain"},
+      // The extension decides, whatever the content.
+      {"/x.png", "texto", "image/png"},
+      // Without one, the content does.
+      {"/vendor/lirno-ui/VERSAO", "0.3.5\n", "text/plain; charset=utf-8"},
+      {"/LEIA", "versão\r\n\tdois\f", "text/plain; charset=utf-8"},
+      {"/dados", "a\0b"sv, "application/octet-stream"},
+      {"/dados", "\x1b[0m", "application/octet-stream"},
+      {"/dados", "vers\xe3o", "application/octet-stream"},
+      {"/dados.bin", "\xff\xfe", "application/octet-stream"},
+  };
+  for (const auto& c : casos) EXPECT_EQ(tipo_de_conteudo(c.chave, c.conteudo), c.tipo) << c.chave;
   EXPECT_TRUE(e_pagina("/mini.html"));
   EXPECT_FALSE(e_pagina("/mini.js"));
 
@@ -53,6 +71,23 @@ TEST(ProtocoloDaPonte, TiposEPolitica) {
   EXPECT_EQ(politica_da_pagina(politica, hashes),
             "default-src 'none'; script-src 'self' 'sha256-AAA=' 'sha256-BBB='; style-src 'self'");
   EXPECT_EQ(politica_da_pagina(politica, {}), politica);
+}
+
+// Every file the program carries is served with a type a page can use, none as bare bytes.
+TEST(ProtocoloDaPonte, TiposDosArquivosEmbutidos) {
+  const ativos::TabelaAtivos& tabela = ativos::arquivos_ui();
+  for (const ativos::Arquivo& a : tabela.iterar()) {
+    const auto bytes = tabela.obter(a.chave);
+    ASSERT_TRUE(bytes) << a.chave;
+    const std::string_view conteudo(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    EXPECT_NE(tipo_de_conteudo(a.chave, conteudo), "application/octet-stream") << a.chave;
+  }
+  const auto versao = tabela.obter("/vendor/lirno-ui/VERSAO");
+  ASSERT_TRUE(versao);
+  EXPECT_EQ(tipo_de_conteudo("/vendor/lirno-ui/VERSAO",
+                             std::string_view(reinterpret_cast<const char*>(versao->data()),
+                                              versao->size())),
+            "text/plain; charset=utf-8");
 }
 
 TEST(ProtocoloDaPonte, LerChamada) {

@@ -213,19 +213,33 @@ TEST(AtualizacaoCatalogo, CongelamentoMostraVencido) {
   EXPECT_NE(t.ler_estado("diagnostico.txt").find("\nresultado: ok (Vencido)\n"), std::string::npos);
 }
 
+// The fetched catalog is shown (its dates and rows) while the saved one stays as it was.
 TEST(AtualizacaoCatalogo, RelogioAnomaloUsaSemGuardar) {
   teste::ServicoDeTeste t;
   t.servir(teste::assinado_pela_raiz(teste::catalogo_de_teste(10)));
   ASSERT_TRUE(t.servico().visao(true).ok());
   const std::string antes = t.ler_estado("estado.json");
-  t.servir(teste::assinado_pela_raiz(
-      teste::catalogo_de_teste(12, kEmitido - 3 * kDia, kEmitido + kDia)));
+  const std::string salvo = t.ler_estado("catalogo-ultimo.json");
+  Json buscado = teste::catalogo_de_teste(12, kEmitido - 3 * kDia, kEmitido + kDia);
+  buscado["apps"].push_back(teste::app_de_teste("visor", "Visor"));
+  t.servir(teste::assinado_pela_raiz(buscado));
   t.relogio(kEmitido - 2 * kDia);
   auto v = t.servico().visao(true);
   ASSERT_TRUE(v.ok());
   EXPECT_EQ(v->status, "relogio");
   EXPECT_EQ(v->numero, 10u);
+  EXPECT_EQ(v->emitido_em, kEmitido - 3 * kDia);
+  EXPECT_EQ(v->valido_ate, kEmitido + kDia);
+  std::vector<std::string> ids;
+  for (const Linha& l : v->linhas) ids.push_back(l.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"editor", "assinador", "visor"}));
   EXPECT_EQ(t.ler_estado("estado.json"), antes);
+  EXPECT_EQ(t.ler_estado("catalogo-ultimo.json"), salvo);
+  // Without a refresh the saved catalog is back in force.
+  v = t.servico().visao(false);
+  ASSERT_TRUE(v.ok());
+  EXPECT_EQ(v->emitido_em, kEmitido);
+  EXPECT_EQ(v->linhas.size(), 2u);
 }
 
 TEST(AtualizacaoCatalogo, PecasDoRelatorio) {

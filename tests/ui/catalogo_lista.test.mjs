@@ -39,8 +39,7 @@ const LINHAS = [
     menu(MENU_TODO[1], ['Desinstalar', true, 'Desinstale pelo Windows'])],
   ['notas', 'Disponível para instalar', 'ln-mute', 'Instalar', true, '', 'Versão 4.0.0',
     menu(SEM_PASTA, ['Desinstalar', true, ''])],
-  ['cronometro', 'Instalado', 'ln-ok', 'Atualizar para 1.5.0', false, 'Conecte-se para atualizar',
-    '2.0.0 instalada → 1.5.0', MENU_TODO],
+  ['cronometro', 'Instalado', 'ln-ok', 'Abrir', true, '', '2.0.0 instalada · em dia', MENU_TODO],
   ['leitor', 'Atualização necessária', 'ln-warn', 'Atualizar para 3.0.0', true, '',
     '1.0.0 instalada → 3.0.0 · 17/05/2024', MENU_TODO],
   ['painel', 'Aberto agora', 'ln-ok', 'Atualizar para 1.1.0', false, 'Feche o app para atualizar',
@@ -60,6 +59,31 @@ describe('linhas', () => {
             `${vista} ${id}`);
           if (vista === 'grade') assert.deepEqual(await menuDe(page, nomeDe(id)), itens, id);
         }
+      }
+    });
+  });
+
+  it('só uma versão do catálogo acima da instalada, por número, oferece atualizar', async () => {
+    // [installed, catalog, row changes, primary, enabled, tooltip, version line]
+    const CASOS = [
+      ['1.9.0', '1.10.0', {}, 'Atualizar para 1.10.0', false, 'Conecte-se para atualizar', '1.9.0 instalada → 1.10.0'],
+      ['1.9.0', '1.10.0', { em_uso: true }, 'Atualizar para 1.10.0', false, 'Feche o app para atualizar',
+        '1.9.0 instalada → 1.10.0'],
+      ['1.10.0', '1.9.0', {}, 'Abrir', true, '', '1.10.0 instalada · em dia'],
+      ['1.1.0', '1.0.0', { em_uso: true }, 'Abrir', true, '', '1.1.0 instalada · em dia'],
+      ['1.1.0', '1.0.0', { pode_abrir: false }, 'Instalado', false, '', '1.1.0 instalada · em dia'],
+      ['1.1.0', '1.0.0', { desabilitado: true, pode_abrir: false }, 'Reparar', true, '', '1.1.0 instalada · em dia'],
+      ['2.0.0', '10.0.0', {}, 'Atualizar para 10.0.0', false, 'Conecte-se para atualizar', '2.0.0 instalada → 10.0.0'],
+      // A text that is no version is never below the catalog's.
+      ['01.0.0', '1.0.0', {}, 'Abrir', true, '', '01.0.0 instalada · em dia'],
+      ['1.0', '1.0.1', {}, 'Abrir', true, '', '1.0 instalada · em dia'],
+    ];
+    await comPagina({}, async (page) => {
+      for (const [instalada, disponivel, mudancas, primario, ativo, dica, versao] of CASOS) {
+        await trocarVisao(page, visao({}, { cronometro: { instalada, disponivel, ...mudancas } }));
+        const l = await linhaDesenhada(page, 'cronometro');
+        assert.deepEqual({ primario: l.primario, ativo: l.ativo, dica: l.dica, versao: l.versao },
+          { primario, ativo, dica, versao }, `${instalada} → ${disponivel} ${JSON.stringify(mudancas)}`);
       }
     });
   });
