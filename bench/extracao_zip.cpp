@@ -47,13 +47,15 @@ int extrair_como_filho(const char* zip, const char* destino) {
     if (!pacote.anexar({bloco.data(), static_cast<std::size_t>(n)})) return 1;
   ::close(fd);
   pacote.concluir();
+  const auto t0 = std::chrono::steady_clock::now();
   const auto r = lirno::apps::extrair_zip(pacote.bytes(), destino, kExecutavelGerado,
                                           {UINT64_MAX, 20000, 1000});
+  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   if (!r.ok()) {
     std::printf("%s\n", lirno::texto_de_exibicao(r.erro()).c_str());
     return 1;
   }
-  std::printf("%ld %zu %s\n", pico_kib(), pacote.bytes().size(), r->c_str());
+  std::printf("%ld %zu %s %.6f\n", pico_kib(), pacote.bytes().size(), r->c_str(), s);
   return 0;
 }
 
@@ -96,7 +98,7 @@ int main(int argc, char** argv) {
               static_cast<unsigned long>(sf.f_type));
 
   const std::string eu = fs::read_symlink("/proc/self/exe").string();
-  std::vector<double> nosso, bsdtar, bsdtar_sync, unzip;
+  std::vector<double> nosso, so_extracao, bsdtar, bsdtar_sync, unzip;
   Razoes razao_bsdtar, razao_bsdtar_sync, razao_unzip;
   double pico_mib = 0;
   // One unmeasured round first: the archive and the programs in the page cache.
@@ -109,11 +111,13 @@ int main(int argc, char** argv) {
       long rss_kb = 0;
       std::size_t tamanho = 0;
       char resumo[65] = {};
-      if (std::sscanf(saida.c_str(), "%ld %zu %64s", &rss_kb, &tamanho, resumo) != 3 ||
+      double extracao = 0;
+      if (std::sscanf(saida.c_str(), "%ld %zu %64s %lf", &rss_kb, &tamanho, resumo, &extracao) != 4 ||
           resumo != pacote.resumo_executavel) {
         std::fprintf(stderr, "extração falhou: %s\n", saida.c_str());
         std::exit(1);
       }
+      so_extracao.push_back(extracao);
       pico_mib = std::max(pico_mib, (static_cast<double>(rss_kb) * 1024 -
                                      static_cast<double>(tamanho)) / (1 << 20));
     };
@@ -153,6 +157,10 @@ int main(int argc, char** argv) {
               razao_bsdtar_sync.texto().c_str());
   std::printf("razão extrair_zip/bsdtar = %s\n", razao_bsdtar.texto().c_str());
   std::printf("razão extrair_zip/unzip = %s\n", razao_unzip.texto().c_str());
+  std::printf(
+      "do processo inteiro, extrair_zip sozinho (o pacote já em memória, como depois do "
+      "download): %.3f s (mediana)\n",
+      mediana(so_extracao));
   std::printf("pico de memória além do pacote = %.1f MiB (meta: até 64)\n", pico_mib);
   return rb <= 1.0 && pico_mib <= 64 ? 0 : 2;
 }
