@@ -58,7 +58,7 @@ void bytes_aleatorios(std::mt19937_64& g, char* p, std::size_t n) {
 
 }  // namespace
 
-PacoteGerado gerar_pacote(const fs::path& caminho, int grandes) {
+PacoteGerado gerar_pacote(const fs::path& caminho, int grandes, int arquivos) {
   std::mt19937_64 g(20240607);
   PacoteGerado p;
   int erro = 0;
@@ -84,7 +84,7 @@ PacoteGerado gerar_pacote(const fs::path& caminho, int grandes) {
   }
   for (int i = 0; i < 2; ++i)
     adicionar("recursos/dados_" + std::to_string(i) + ".json", texto_aleatorio(g, 10u << 20));
-  for (int i = 0; p.arquivos < 2000; ++i) {
+  for (int i = 0; p.arquivos < static_cast<std::uint64_t>(arquivos); ++i) {
     const std::string pasta =
         "modulos/m" + std::to_string(i % 40) + "/s" + std::to_string((i / 40) % 5) + "/";
     // Sizes spread over 1 KB to ~300 KB, weighted to the small end, as in real packages.

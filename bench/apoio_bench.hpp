@@ -19,9 +19,11 @@ struct PacoteGerado {
 };
 
 // Writes a package as a packager would (libzip, Deflate or stored): a 3 MB executable,
-// `grandes` random files of 12 MB, two 10 MB texts, and about 2,000 files of 1 KB to 300 KB
-// in nested folders. The same seed every time: every run unpacks the same bytes.
-PacoteGerado gerar_pacote(const std::filesystem::path& caminho, int grandes = 4);
+// `grandes` random files of 12 MB, two 10 MB texts, and files of 1 KB to 300 KB in nested
+// folders until it holds `arquivos` files in all. The same seed every time: every run unpacks
+// the same bytes.
+PacoteGerado gerar_pacote(const std::filesystem::path& caminho, int grandes = 4,
+                          int arquivos = 2000);
 
 // A whole file, read into a buffer of its exact size.
 std::string ler_inteiro(const std::filesystem::path& caminho);

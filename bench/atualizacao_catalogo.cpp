@@ -11,10 +11,13 @@
 // machine slows both sides of a pair alike; the median of the ratios is the figure.
 //
 // The breakdown comes from a third kind of process that calls the refresh's phases one by
-// one (bench-only code: production code carries no timers), each timed on its own.
+// one (bench-only code: production code carries no timers), each timed on its own, and from
+// one more refresh process that reports when its main began and ended and how many flushes
+// (fsync, fdatasync, syncfs: this program's own wrappers count them) it made.
 //   bench_atualizacao_catalogo [--rodadas=N] [Google Benchmark flags]
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <openssl/bio.h>
 #include <openssl/err.h>
@@ -26,6 +29,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +53,30 @@
 #include "tests/apoio/temporario.hpp"
 
 extern char** environ;
+
+// Every flush this process asks of the system, counted on the way to the C library's own.
+namespace {
+std::atomic<int> g_descargas{0};
+template <class F>
+F real(const char* nome) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, nome));
+}
+}  // namespace
+extern "C" int fsync(int fd) {
+  ++g_descargas;
+  static const auto f = real<int (*)(int)>("fsync");
+  return f(fd);
+}
+extern "C" int fdatasync(int fd) {
+  ++g_descargas;
+  static const auto f = real<int (*)(int)>("fdatasync");
+  return f(fd);
+}
+extern "C" int syncfs(int fd) {
+  ++g_descargas;
+  static const auto f = real<int (*)(int)>("syncfs");
+  return f(fd);
+}
 
 namespace {
 
@@ -101,11 +129,24 @@ Ambiente ambiente_da_rodada(const Destino& d) {
   return amb;
 }
 
+// Milliseconds on the clock every process shares.
+double ms_monotonico() {
+  return std::chrono::duration<double, std::milli>(Relogio::now().time_since_epoch()).count();
+}
+
 // One cold refresh, as the launcher runs it, then exit: 0 when the catalog was accepted.
-int uma_atualizacao(const Destino& d) {
+// Writes the milliseconds from `partida` (the parent's clock reading before it started this
+// process; 0 when not given) to main and to the end of the refresh, the refresh's own time
+// and its flushes.
+int uma_atualizacao(const Destino& d, double partida) {
+  const double no_main = ms_monotonico();
   servico::Servico s(teste::configuracao_de_teste(), ambiente_da_rodada(d),
                      rede::criar_agente(opcoes_do_agente(d)), plataforma::Registro::do_usuario());
   auto v = s.visao(true);
+  const double no_fim = ms_monotonico();
+  std::printf("main=%.3f fim=%.3f visao=%.3f descargas=%d\n", no_main - partida, no_fim - partida,
+              no_fim - no_main, g_descargas.load());
+  std::fflush(stdout);
   return v.ok() && v->status == "valido" && !v->erro_lista ? 0 : 1;
 }
 
@@ -319,6 +360,20 @@ int comparar_processos(int rodadas) {
     for (const auto& [nome, ms] : ler_fases(f.saida)) fases_ms[nome].push_back(ms);
   }
 
+  // One more refresh, its start, end and flushes reported by the process itself.
+  std::map<std::string, std::vector<double>> partes;
+  for (int i = 0; i < std::min(rodadas, 9); ++i) {
+    const std::string partida = std::to_string(ms_monotonico());
+    const Processo p = rodar({eu, "--uma-atualizacao", porta, c.ca_teste.string(),
+                              pasta("c", i), partida},
+                             true);
+    if (!p.ok) return 1;
+    auto valores = ler_fases(p.saida);
+    valores["total"] = p.ms;
+    for (const auto& [nome, ms] : valores) partes[nome].push_back(ms);
+  }
+  auto parte = [&](const char* nome) { return mediana(partes[nome]); };
+
   auto fase = [&](const char* nome) { return mediana(fases_ms[nome]); };
   const double r = mediana(razao);
   std::printf("\nProcessos inteiros, %d rodadas em pares (ordem alternada), medianas:\n", rodadas);
@@ -329,9 +384,11 @@ int comparar_processos(int rodadas) {
       "  curl: um GET do catálogo (--cacert pacote embutido + CA de teste)        %7.2f ms\n",
       mediana(get));
   std::printf(
-      "  razão atualização/curl (mediana das razões por rodada) = %.3f  (meta: até 0.60, %s;"
-      " catálogo de %zu bytes)\n",
-      r, r <= 0.60 ? "atingida" : "não atingida", c.arquivos.catalogo.size());
+      "  razão atualização/curl (mediana das razões por rodada) = %.3f (mín %.3f, máx %.3f, %d"
+      " rodadas; meta: até 0.60, %s; catálogo de %zu bytes)\n",
+      r, *std::min_element(razao.begin(), razao.end()),
+      *std::max_element(razao.begin(), razao.end()), rodadas, r <= 0.60 ? "atingida" : "não atingida",
+      c.arquivos.catalogo.size());
   std::printf(
       "  para comparar: curl com só a CA de teste %.2f ms; curl --version %.2f ms;"
       " este programa sem fazer nada %.2f ms\n",
@@ -366,6 +423,16 @@ int comparar_processos(int rodadas) {
   std::printf("  soma das fases                                    %7.2f ms\n", soma);
   std::printf("  resto do processo inteiro (partida, visão, saída) %7.2f ms\n",
               mediana(atualizacao) - soma);
+  std::printf("\nO processo inteiro de uma atualização, visto de dentro (medianas de %zu):\n",
+              partes["total"].size());
+  std::printf("  do início do processo ao main (carga dinâmica, iniciadores)  %7.2f ms\n",
+              parte("main"));
+  std::printf("  o serviço e a visão com atualização (Servico, visao(true))  %7.2f ms\n",
+              parte("visao"));
+  std::printf("  do fim da visão ao fim do processo (saída)                  %7.2f ms\n",
+              parte("total") - parte("fim"));
+  std::printf("  descargas (fsync, fdatasync, syncfs) numa atualização fria  %7.0f\n",
+              parte("descargas"));
   return 0;
 }
 
@@ -436,7 +503,8 @@ int main(int argc, char** argv) {
   if (modo == "--uma-atualizacao" || modo == "--fases") {
     const auto destino = ler_destino(argc, argv);
     if (!destino) return 2;
-    return modo == "--fases" ? fases(*destino) : uma_atualizacao(*destino);
+    return modo == "--fases" ? fases(*destino)
+                             : uma_atualizacao(*destino, argc > 5 ? std::atof(argv[5]) : 0);
   }
 
   int rodadas = 40;

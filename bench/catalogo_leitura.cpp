@@ -1,5 +1,8 @@
 // Reading a ~1 MiB catalog: ler_catalogo (syntax, forbidden-key scan and typed records)
-// against a plain nlohmann::json::parse of the same bytes.
+// against a plain nlohmann::json::parse of the same bytes. After Google Benchmark's own runs,
+// the figure: the two run in rounds, one call each, in alternating order, and the ratio is
+// taken per round, so that a busy machine slows both sides of a pair alike; the median of
+// the ratios is printed with the least and the greatest.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -7,6 +10,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "nucleo/catalogo/registros.hpp"
 
@@ -116,17 +120,18 @@ void BM_nlohmann_parse(benchmark::State& estado) {
 }
 BENCHMARK(BM_nlohmann_parse)->Unit(benchmark::kMillisecond);
 
-// Best of several runs of one call, in seconds.
+// One call, in seconds.
 template <class F>
-double melhor_tempo(F&& f) {
-  double melhor = 1e300;
-  for (int i = 0; i < 30; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    const auto t1 = std::chrono::steady_clock::now();
-    melhor = std::min(melhor, std::chrono::duration<double>(t1 - t0).count());
-  }
-  return melhor;
+double tempo(F&& f) {
+  const auto t0 = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double mediana(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t m = v.size() / 2;
+  return v.size() % 2 != 0 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
 
 }  // namespace
@@ -138,16 +143,36 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   const std::string& texto = catalogo();
-  const double nosso = melhor_tempo([&] {
+  auto nosso = [&] {
     auto r = lirno::catalogo::ler_catalogo(texto);
     benchmark::DoNotOptimize(r);
-  });
-  const double referencia = melhor_tempo([&] {
+  };
+  auto referencia = [&] {
     auto j = nlohmann::json::parse(texto);
     benchmark::DoNotOptimize(j);
-  });
-  std::printf("catalogo de %zu bytes: ler_catalogo %.3f ms, nlohmann %.3f ms\n", texto.size(),
-              nosso * 1e3, referencia * 1e3);
-  std::printf("razao ler_catalogo/nlohmann = %.3f\n", nosso / referencia);
-  return nosso <= referencia ? 0 : 2;
+  };
+  constexpr int kRodadas = 101;
+  std::vector<double> t_nosso, t_ref, razao;
+  // One unmeasured round first: caches and the allocator warm for both.
+  for (int rodada = -1; rodada < kRodadas; ++rodada) {
+    double a = 0, b = 0;
+    if (rodada % 2 == 0) {
+      a = tempo(nosso);
+      b = tempo(referencia);
+    } else {
+      b = tempo(referencia);
+      a = tempo(nosso);
+    }
+    if (rodada < 0) continue;
+    t_nosso.push_back(a);
+    t_ref.push_back(b);
+    razao.push_back(a / b);
+  }
+  const double r = mediana(razao);
+  std::printf("catalogo de %zu bytes: ler_catalogo %.3f ms, nlohmann %.3f ms (medianas)\n",
+              texto.size(), mediana(t_nosso) * 1e3, mediana(t_ref) * 1e3);
+  std::printf("razao ler_catalogo/nlohmann = %.3f (mín %.3f, máx %.3f, %d rodadas em pares; meta: até 1.00)\n",
+              r, *std::min_element(razao.begin(), razao.end()),
+              *std::max_element(razao.begin(), razao.end()), kRodadas);
+  return r <= 1.0 ? 0 : 2;
 }

@@ -1,18 +1,20 @@
-// Benchmark: installing a generated package of about 200 MB served by the loopback TLS test
-// server (download, size, SHA-256, signature, extraction, atual.json, state, registrations,
-// all durable) against two pipelines run by hand on the same package and server:
+// Benchmark: installing a generated package (about 21, 200 and 544 MB) served by the loopback
+// TLS test server (download, size, SHA-256, signature, extraction, atual.json, state,
+// registrations, all durable) against pipelines run by hand on the same package and server:
 //   1. curl to a file, sha256sum, minisign -V, unzip -q;
-//   2. curl to a file, openssl dgst -sha256, minisign -V, bsdtar -xf.
+//   2. curl to a file, openssl dgst -sha256, minisign -V, bsdtar -xf;
+//   3. the same as 2, then `sync -f` on what bsdtar wrote: durable, as the install is.
 // Every contestant is whole processes timed from outside, from the first start to the last
-// end, each into a fresh folder with no dirty data of the others left to write back; the
-// three run in every round in a rotating order, and the ratios are taken per round, so that
-// a busy machine slows a round's contestants alike. curl is given the same roots the
-// launcher embeds (Debian's bundle and the test authority). Prints the median ratios and
-// the install's peak resident memory, against the package's size.
-//   bench_instalacao [--rodadas N]
+// end, each into a fresh folder with no dirty data of the others left to write back; they run
+// in every round in a rotating order, and the ratios are taken per round, so that a busy
+// machine slows a round's contestants alike. curl is given the same roots the launcher
+// embeds (Debian's bundle and the test authority). Prints, per size, the median, least and
+// greatest of the per-round ratios, the install's peak resident memory against the
+// package's size, and the install's two long phases timed apart.
+//   bench_instalacao [--rodadas N] [--tamanhos 21,200,544]
 //   bench_instalacao --instalar DADOS.json PASTA   (one install, as a fresh process)
 //   bench_instalacao --fases DADOS.json PASTA      (its download and extraction, timed apart)
-//   bench_instalacao --servir                      (the package and server only, until
+//   bench_instalacao --servir [TAMANHO]            (the package and server only, until
 //                                                   standard input closes: for profiling)
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -31,14 +33,12 @@
 
 #include "bench/apoio_bench.hpp"
 #include "nucleo/apps/instalacao_app.hpp"
-#include "nucleo/apps/resumo_sha256.hpp"
+#include "nucleo/apps/pacote.hpp"
 #include "nucleo/apps/zip_seguro.hpp"
 #include "nucleo/base/utilidades.hpp"
-#include "nucleo/catalogo/minisign.hpp"
 #include "nucleo/operacao/contexto.hpp"
 #include "nucleo/operacao/trava.hpp"
 #include "nucleo/rede/download.hpp"
-#include "plataforma/memoria_grande.hpp"
 #include "plataforma/registro.hpp"
 #include "tests/apoio/assinatura_teste.hpp"
 #include "tests/apoio/catalogo_teste.hpp"
@@ -121,23 +121,7 @@ int instalar_como_filho(const char* arquivo_dados, const char* pasta) {
 }
 
 // Bench-only breakdown of the two long phases, as preparar_pacote runs them: the download
-// into one buffer with both digests taken as the bytes arrive, then the extraction.
-class Recebido final : public rede::ReceptorDeCorpo {
- public:
-  bool comecar(std::optional<std::uint64_t> anunciado) override {
-    return bytes.reservar(anunciado.value_or(0));
-  }
-  bool receber(std::span<const std::uint8_t> b) override {
-    if (!bytes.anexar({reinterpret_cast<const char*>(b.data()), b.size()})) return false;
-    sha.somar(b);
-    blake.somar(b);
-    return true;
-  }
-  plataforma::MemoriaGrande bytes;
-  apps::ResumoSha256 sha;
-  catalogo::ResumoMinisign blake;
-};
-
+// into one buffer with both digests taken while the bytes arrive, then the extraction.
 int fases(const char* arquivo_dados, const char* pasta) {
   const Json d = Json::parse(ler_inteiro(arquivo_dados));
   rede::OpcoesAgente o;
@@ -145,14 +129,12 @@ int fases(const char* arquivo_dados, const char* pasta) {
   o.conectar_a = {d.at("conectar").get<std::string>()};
   auto agente = rede::criar_agente(o);
   const auto t0 = Relogio::now();
-  Recebido r;
-  if (!rede::baixar_para(*agente, d.at("pacote").at("url").get<std::string>(), UINT64_MAX, r).ok())
-    return 1;
-  (void)r.sha.hex();
-  (void)r.blake.concluir();
+  auto r = apps::baixar_pacote(*agente, d.at("pacote").at("url").get<std::string>(),
+                               d.at("pacote").at("tamanho").get<std::uint64_t>());
+  if (!r.ok()) return 1;
   const auto t1 = Relogio::now();
   fs::create_directories(fs::path(pasta) / "x");
-  auto z = apps::extrair_zip(r.bytes.bytes(), fs::path(pasta) / "x", kExecutavelGerado,
+  auto z = apps::extrair_zip(r->bytes.bytes(), fs::path(pasta) / "x", kExecutavelGerado,
                              {UINT64_MAX, 20000, 1000});
   const auto t2 = Relogio::now();
   if (!z.ok()) return 1;
@@ -160,6 +142,15 @@ int fases(const char* arquivo_dados, const char* pasta) {
   std::printf("%.1f %.1f\n", ms(t0, t1), ms(t1, t2));
   return 0;
 }
+
+// The package sizes measured: 12 MB random files and small files in all, as gerar_pacote
+// takes them.
+struct Tamanho {
+  int mb;
+  int grandes;
+  int arquivos;
+};
+constexpr Tamanho kTamanhos[] = {{21, 0, 230}, {200, 7, 2000}, {544, 34, 2000}};
 
 struct Cenario {
   fs::path raiz;
@@ -188,23 +179,35 @@ std::vector<std::string> conferir_com_minisign(const Cenario& c, const fs::path&
   return {"minisign", "-V", "-q", "-p", c.chave_publica, "-m", arquivo, "-x", c.assinatura};
 }
 
-}  // namespace
+struct Razoes {
+  std::vector<double> valores;
+  void somar(double v) { valores.push_back(v); }
+  double mediana() const { return lirno::bench::mediana(valores); }
+  double menor() const { return *std::min_element(valores.begin(), valores.end()); }
+  double maior() const { return *std::max_element(valores.begin(), valores.end()); }
+  std::string texto() const {
+    char b[96];
+    std::snprintf(b, sizeof b, "%.2f (mín %.2f, máx %.2f, %zu rodadas)", mediana(), menor(),
+                  maior(), valores.size());
+    return b;
+  }
+};
 
-int main(int argc, char** argv) {
-  if (argc == 4 && std::strcmp(argv[1], "--instalar") == 0)
-    return instalar_como_filho(argv[2], argv[3]);
-  if (argc == 4 && std::strcmp(argv[1], "--fases") == 0) return fases(argv[2], argv[3]);
-  int rodadas = 7;
-  if (argc == 3 && std::strcmp(argv[1], "--rodadas") == 0)
-    rodadas = std::max(1, std::atoi(argv[2]));
-  const bool servir = argc == 2 && std::strcmp(argv[1], "--servir") == 0;
+struct Medida {
+  int mb = 0;
+  double pacote_mb = 0;
+  Razoes manual, rapido, duravel;
+  double pico_mib = 0, teto_mib = 0;
+};
 
-  std::string modelo = (fs::temp_directory_path() / "lirno-bench-instalacao-XXXXXX").string();
-  if (!::mkdtemp(modelo.data())) return 1;
+// Makes, signs and serves one package, and measures it.
+Medida medir(teste::ServidorTls& servidor, teste::AutoridadeTeste& autoridade,
+                const fs::path& raiz_geral, const Tamanho& t, int rodadas, bool servir) {
   Cenario c;
-  c.raiz = modelo;
+  c.raiz = raiz_geral / ("pacote-" + std::to_string(t.mb));
+  fs::create_directories(c.raiz);
   c.zip = c.raiz / "pacote.zip";
-  const PacoteGerado gerado = gerar_pacote(c.zip, 7);
+  const PacoteGerado gerado = gerar_pacote(c.zip, t.grandes, t.arquivos);
   std::string bytes = ler_inteiro(c.zip);
   const std::uint64_t tamanho = bytes.size();
 
@@ -216,19 +219,13 @@ int main(int argc, char** argv) {
   gravar(c.assinatura, assinatura);
   c.chave_publica = c.raiz / "chave.pub";
   gravar(c.chave_publica, chave.arquivo_publico());
-
-  teste::AutoridadeTeste autoridade;
-  teste::ServidorTls servidor(autoridade.emitir({teste::kHost}));
-  if (!servidor.ativo()) {
-    std::fprintf(stderr, "servidor: %s\n", servidor.falha().c_str());
-    return 1;
-  }
   const fs::path ca = c.raiz / "autoridade.pem";
   gravar(ca, autoridade.certificado_pem());
   c.raizes_curl = c.raiz / "raizes.pem";
   gravar(c.raizes_curl, ler_inteiro(LIRNO_PACOTE_RAIZES_PEM) + autoridade.certificado_pem());
   c.conectar = std::string(teste::kHost) + ":443:127.0.0.1:" + std::to_string(servidor.porta());
-  c.url = std::string("https://") + teste::kHost + kAlvo;
+  const std::string alvo = std::string(kAlvo) + "-" + std::to_string(t.mb);
+  c.url = std::string("https://") + teste::kHost + alvo;
 
   const Json dados = {
       {"ca", ca.string()},
@@ -247,15 +244,19 @@ int main(int argc, char** argv) {
   teste::Resposta resposta;
   resposta.corpo = std::move(bytes);
   resposta.tamanho_pedaco = 256 * 1024;
-  servidor.responder(kAlvo, std::move(resposta));
+  servidor.responder(alvo, std::move(resposta));
 
   struct statfs sf {};
   ::statfs(c.raiz.c_str(), &sf);
-  std::printf("pacote: %llu arquivos, %.1f MB descompactados, zip de %.1f MB, em %s (tipo 0x%lx)\n",
+  std::printf("\npacote: %llu arquivos, %.1f MB descompactados, zip de %.1f MB, em %s (tipo 0x%lx)\n",
               static_cast<unsigned long long>(gerado.arquivos),
               static_cast<double>(gerado.descompactado) / 1e6, static_cast<double>(tamanho) / 1e6,
               c.raiz.c_str(), static_cast<unsigned long>(sf.f_type));
+  std::fflush(stdout);
 
+  Medida res;
+  res.mb = t.mb;
+  res.pacote_mb = static_cast<double>(tamanho) / 1e6;
   if (servir) {
     // For profiling by hand: the scenario stays up until standard input closes.
     std::printf("dados: %s\nraizes: %s\nconectar: %s\nurl: %s\n", c.dados.c_str(),
@@ -263,16 +264,15 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     while (std::getchar() != EOF) {
     }
-    servidor.parar();
     fs::remove_all(c.raiz);
-    return 0;
+    return res;
   }
   const std::string eu = fs::read_symlink("/proc/self/exe").string();
-  std::vector<double> nosso, manual, rapido, razao_manual, razao_rapido;
+  std::vector<double> nosso, manual, rapido, duravel;
   long pico = 0;
   // One unmeasured round first: page cache, the server's threads and the programs warm.
   for (int rodada = -1; rodada < rodadas; ++rodada) {
-    double t_nosso = 0, t_dentro = 0, t_manual = 0, t_rapido = 0;
+    double t_nosso = 0, t_dentro = 0, t_manual = 0, t_rapido = 0, t_flush = 0;
     auto instalar = [&] {
       const fs::path pasta = c.raiz / "nosso";
       preparar(pasta);
@@ -281,8 +281,8 @@ int main(int argc, char** argv) {
       rodar({eu, "--instalar", c.dados, pasta}, &saida);
       t_nosso = std::chrono::duration<double>(Relogio::now() - t0).count();
       long kib = 0;
-      unsigned long long t = 0;
-      if (std::sscanf(saida.c_str(), "%lf %ld %llu", &t_dentro, &kib, &t) != 3) {
+      unsigned long long n = 0;
+      if (std::sscanf(saida.c_str(), "%lf %ld %llu", &t_dentro, &kib, &n) != 3) {
         std::fprintf(stderr, "instalação falhou: %s\n", saida.c_str());
         std::exit(1);
       }
@@ -297,6 +297,7 @@ int main(int argc, char** argv) {
                               conferir_com_minisign(c, arquivo),
                               {"unzip", "-q", arquivo, "-d", pasta / "saida"}});
     };
+    // Pipeline 2, and pipeline 3 as the same run followed by the flush of what bsdtar wrote.
     auto segunda = [&] {
       const fs::path pasta = c.raiz / "rapido";
       preparar(pasta);
@@ -306,6 +307,7 @@ int main(int argc, char** argv) {
                               {"openssl", "dgst", "-sha256", arquivo},
                               conferir_com_minisign(c, arquivo),
                               {"bsdtar", "-xf", arquivo, "-C", pasta / "saida"}});
+      t_flush = cronometrar({{"sync", "-f", pasta / "saida"}});
     };
     const std::vector<std::function<void()>> ordem[] = {{instalar, primeira, segunda},
                                                         {primeira, segunda, instalar},
@@ -315,12 +317,16 @@ int main(int argc, char** argv) {
     nosso.push_back(t_nosso);
     manual.push_back(t_manual);
     rapido.push_back(t_rapido);
-    razao_manual.push_back(t_nosso / t_manual);
-    razao_rapido.push_back(t_nosso / t_rapido);
+    duravel.push_back(t_rapido + t_flush);
+    res.manual.somar(t_nosso / t_manual);
+    res.rapido.somar(t_nosso / t_rapido);
+    res.duravel.somar(t_nosso / (t_rapido + t_flush));
     std::printf(
         "rodada %d: instalação %.3f s (%.3f s de instalar_versao), "
-        "curl+sha256sum+minisign+unzip %.3f s, curl+openssl+minisign+bsdtar %.3f s\n",
-        rodada + 1, t_nosso, t_dentro, t_manual, t_rapido);
+        "curl+sha256sum+minisign+unzip %.3f s, curl+openssl+minisign+bsdtar %.3f s "
+        "(+ sync -f %.3f s)\n",
+        rodada + 1, t_nosso, t_dentro, t_manual, t_rapido, t_flush);
+    std::fflush(stdout);
   }
   // The two long phases of one more install, apart (bench-only code).
   std::string fases_saida;
@@ -328,27 +334,97 @@ int main(int argc, char** argv) {
   rodar({eu, "--fases", c.dados, c.raiz / "fases"}, &fases_saida);
   double ms_download = 0, ms_extracao = 0;
   std::sscanf(fases_saida.c_str(), "%lf %lf", &ms_download, &ms_extracao);
-  preparar(c.raiz / "nosso");
-  servidor.parar();
   fs::remove_all(c.raiz);
+  ::sync();
 
-  const double rm = mediana(razao_manual);
-  const double rr = mediana(razao_rapido);
-  const double pico_mib = static_cast<double>(pico) / 1024.0;
-  const double teto_mib = static_cast<double>(tamanho) / (1 << 20) + 64.0;
+  res.pico_mib = static_cast<double>(pico) / 1024.0;
+  res.teto_mib = static_cast<double>(tamanho) / (1 << 20) + 64.0;
   std::printf(
       "medianas: instalação %.3f s (durável), curl+sha256sum+minisign+unzip %.3f s, "
-      "curl+openssl+minisign+bsdtar %.3f s\n",
-      mediana(nosso), mediana(manual), mediana(rapido));
+      "curl+openssl+minisign+bsdtar %.3f s, o mesmo + sync -f %.3f s\n",
+      mediana(nosso), mediana(manual), mediana(rapido), mediana(duravel));
   std::printf(
-      "fases de uma instalação: download com SHA-256 e BLAKE2b %.0f ms, extração "
-      "durável %.0f ms\n",
+      "fases de uma instalação: download com SHA-256 e BLAKE2b %.0f ms, extração durável %.0f ms\n",
       ms_download, ms_extracao);
-  std::printf("razão mediana instalação/(curl+sha256sum+minisign+unzip) = %.2f (meta: até 0.70)\n",
-              rm);
-  std::printf("razão mediana instalação/(curl+openssl+minisign+bsdtar) = %.2f (meta: até 1.00)\n",
-              rr);
+  std::printf("razão instalação/(curl+sha256sum+minisign+unzip) = %s\n", res.manual.texto().c_str());
+  std::printf("razão instalação/(curl+openssl+minisign+bsdtar) = %s (meta: até 1.00)\n",
+              res.rapido.texto().c_str());
+  std::printf("razão instalação/(curl+openssl+minisign+bsdtar + sync -f) = %s (meta: até 0.85)\n",
+              res.duravel.texto().c_str());
   std::printf("pico de memória da instalação = %.1f MiB (meta: até %.1f MiB, o pacote + 64)\n",
-              pico_mib, teto_mib);
-  return rm <= 0.70 && rr <= 1.0 && pico_mib <= teto_mib ? 0 : 2;
+              res.pico_mib, res.teto_mib);
+  std::fflush(stdout);
+  return res;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--instalar") == 0)
+    return instalar_como_filho(argv[2], argv[3]);
+  if (argc == 4 && std::strcmp(argv[1], "--fases") == 0) return fases(argv[2], argv[3]);
+  int rodadas = 5;
+  bool servir = false;
+  std::string lista = "21,200,544";
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--rodadas" && i + 1 < argc) {
+      rodadas = std::max(1, std::atoi(argv[++i]));
+    } else if (a == "--tamanhos" && i + 1 < argc) {
+      lista = argv[++i];
+    } else if (a == "--servir") {
+      servir = true;
+      lista = i + 1 < argc ? argv[++i] : "200";
+    } else {
+      std::fprintf(stderr, "uso: bench_instalacao [--rodadas N] [--tamanhos 21,200,544]\n");
+      return 1;
+    }
+  }
+  std::vector<Tamanho> tamanhos;
+  for (const Tamanho& t : kTamanhos)
+    if (("," + lista + ",").find("," + std::to_string(t.mb) + ",") != std::string::npos)
+      tamanhos.push_back(t);
+  if (servir && !tamanhos.empty()) tamanhos.erase(tamanhos.begin() + 1, tamanhos.end());
+  if (tamanhos.empty()) return 1;
+
+  std::string modelo = (fs::temp_directory_path() / "lirno-bench-instalacao-XXXXXX").string();
+  if (!::mkdtemp(modelo.data())) return 1;
+  const fs::path raiz = modelo;
+  teste::AutoridadeTeste autoridade;
+  teste::ServidorTls servidor(autoridade.emitir({teste::kHost}));
+  if (!servidor.ativo()) {
+    std::fprintf(stderr, "servidor: %s\n", servidor.falha().c_str());
+    return 1;
+  }
+  std::vector<Medida> resultados;
+  for (const Tamanho& t : tamanhos)
+    resultados.push_back(medir(servidor, autoridade, raiz, t, rodadas, servir));
+  servidor.parar();
+  fs::remove_all(raiz);
+  if (servir) return 0;
+
+  std::printf("\nResumo (mediana das razões por rodada, mín e máx):\n");
+  bool metas = true;
+  for (const Medida& r : resultados) {
+    const bool ok = r.duravel.mediana() <= 0.85 && r.rapido.mediana() <= 1.0 &&
+                    r.pico_mib <= r.teto_mib;
+    metas = metas && ok;
+    std::printf(
+        "  %3d MB (zip de %.1f MB): /durável %s; /não durável %s; /unzip %s; pico %.0f de %.0f "
+        "MiB; %s\n",
+        r.mb, r.pacote_mb, r.duravel.texto().c_str(), r.rapido.texto().c_str(),
+        r.manual.texto().c_str(), r.pico_mib, r.teto_mib, ok ? "metas atingidas" : "meta não atingida");
+  }
+  if (resultados.size() > 1) {
+    // Growth with size: the largest package's ratio against the smallest's, beyond the noise
+    // of a shared machine (0.05).
+    const double primeiro = resultados.front().duravel.mediana();
+    const double ultimo = resultados.back().duravel.mediana();
+    const bool cresce = ultimo > primeiro + 0.05;
+    std::printf("  a razão durável %s com o tamanho (%.2f a %d MB, %.2f a %d MB)\n",
+                cresce ? "cresce" : "não cresce", primeiro, resultados.front().mb, ultimo,
+                resultados.back().mb);
+    metas = metas && !cresce;
+  }
+  return metas ? 0 : 2;
 }

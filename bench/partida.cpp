@@ -1,10 +1,15 @@
 // bench_partida: the launcher's start, from process start to the catalog page's first view
-// painted (the page reports it as a performance mark, through the real command layer's
-// "visao"), and the resident memory of the idle launcher (its web processes included) 10 s
-// later, against a bare WebKitGTK window of our own (bench/janela_nua.cpp, timed to its
-// first painted pixel at the screen's centre) in the same run, under an Xvfb that it starts
-// itself. Goals: at most 1.5 times the time and 1.2 times the memory. The launcher runs as
-// the real program with the probe of the shell tests, which reads the page's mark.
+// painted, and the resident memory of the idle launcher (its web processes included) 10 s
+// later, against a bare WebKitGTK window of our own (bench/janela_nua.cpp) in the same run,
+// under an Xvfb that it starts itself. Both sides are timed to the same event by the same
+// kind of observer: their page marks its first painted view two animation frames after
+// drawing its content, and a probe in the process reads that mark. The launcher is the demo
+// launcher (the real program with the shell tests' probe, built with the demo host's keys)
+// against the demo host, so its page draws a real signed catalog of a few apps. The two
+// run in every round in alternating order, the ratios are taken per round, and the median,
+// least and greatest are printed, with the shared objects each process had mapped when its
+// page was drawn. Goals: at most 1.5 times the time and 1.2 times the memory.
+//   bench_partida [RODADAS]
 #include <fcntl.h>
 #include <gtk/gtk.h>
 #include <sys/wait.h>
@@ -17,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -75,34 +81,30 @@ long memoria_kb(pid_t raiz) {
 struct Medida {
   double segundos = 0;
   long kb = 0;
+  int objetos = 0;  // shared objects mapped when the page was drawn
 };
 
 void esperar_tela_vazia() {
   while (centro_pintado()) std::this_thread::sleep_for(5ms);
 }
 
-void medir_memoria(lirno::teste::ProcessoAuxiliar& p, Medida& m) {
-  std::this_thread::sleep_for(10s);
-  m.kb = memoria_kb(p.pid());
-  p.parar();
+// The distinct shared objects a process has mapped.
+int objetos_compartilhados(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/maps");
+  std::set<std::string> nomes;
+  std::string linha;
+  while (std::getline(f, linha)) {
+    const std::size_t barra = linha.find('/');
+    if (barra != std::string::npos && linha.find(".so", barra) != std::string::npos)
+      nomes.insert(linha.substr(barra));
+  }
+  return static_cast<int>(nomes.size());
 }
 
-Medida medir_janela_nua(const std::vector<std::string>& programa) {
-  Medida m;
-  esperar_tela_vazia();
-  lirno::teste::ProcessoAuxiliar p;
-  const auto inicio = std::chrono::steady_clock::now();
-  if (!p.iniciar(programa)) return m;
-  while (!centro_pintado() && std::chrono::steady_clock::now() - inicio < 60s)
-    std::this_thread::sleep_for(2ms);
-  m.segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
-  medir_memoria(p, m);
-  return m;
-}
-
-// The probe writes "desenhada <ms since 1970>" when the page's mark comes; the page's clock
-// is the system's, so the start is taken on the same clock.
-Medida medir_launcher(const fs::path& programa) {
+// Starts the program, which writes "desenhada <ms since 1970>" once its page marked its first
+// painted view (the page's clock is the system's, so the start is taken on the same clock),
+// then measures its memory 10 s later and stops it.
+Medida medir(const std::vector<std::string>& programa) {
   Medida m;
   esperar_tela_vazia();
   int cano[2];
@@ -112,7 +114,7 @@ Medida medir_launcher(const fs::path& programa) {
   ::fcntl(cano[0], F_SETFL, O_NONBLOCK);
   lirno::teste::ProcessoAuxiliar p;
   const auto inicio = std::chrono::system_clock::now();
-  const bool iniciado = p.iniciar({programa.string()}, escrita);
+  const bool iniciado = p.iniciar(programa, escrita);
   ::close(escrita);
   if (iniciado) {
     const std::string linha = lirno::teste::ler_linha(cano[0], 60s);
@@ -120,13 +122,31 @@ Medida medir_launcher(const fs::path& programa) {
       const std::chrono::system_clock::time_point fim{
           std::chrono::milliseconds(std::stoll(linha.substr(std::string("desenhada ").size())))};
       m.segundos = std::chrono::duration<double>(fim - inicio).count();
+      m.objetos = objetos_compartilhados(p.pid());
     } else {
-      std::fprintf(stderr, "bench_partida: the page reported no view (%s)\n", linha.c_str());
+      std::fprintf(stderr, "bench_partida: %s reported no view (%s)\n", programa[0].c_str(),
+                   linha.c_str());
     }
-    medir_memoria(p, m);
+    std::this_thread::sleep_for(10s);
+    m.kb = memoria_kb(p.pid());
+    p.parar();
   }
   ::close(cano[0]);
   return m;
+}
+
+double mediana(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+std::string resumo(const std::vector<double>& v) {
+  char b[96];
+  std::snprintf(b, sizeof b, "%.2f (mín %.2f, máx %.2f, %zu rodadas)", mediana(v),
+                *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()),
+                v.size());
+  return b;
 }
 
 }  // namespace
@@ -163,31 +183,64 @@ int main(int argc, char** argv) {
   ::setenv("DBUS_SESSION_BUS_ADDRESS", barramento.c_str(), 1);
   if (!gtk_init_check(nullptr, nullptr)) return 1;
 
+  // The demo host, from a copy of the build's demo folder (it publishes into it).
+  const fs::path pasta_demo = pasta / "demo";
+  fs::copy(LIRNO_DEMO_PASTA, pasta_demo, fs::copy_options::recursive);
+  int cano_host[2];
+  if (::pipe2(cano_host, O_CLOEXEC) != 0) return 1;
+  lirno::teste::ProcessoAuxiliar host;
+  {
+    const int escrita = ::dup(cano_host[1]);
+    ::close(cano_host[1]);
+    const bool ok = host.iniciar({LIRNO_DEMO, "servir", pasta_demo.string()}, escrita);
+    ::close(escrita);
+    ::fcntl(cano_host[0], F_SETFL, O_NONBLOCK);
+    if (!ok || lirno::teste::ler_linha(cano_host[0], 20s).rfind("lirno-demo: servindo", 0) != 0) {
+      std::fprintf(stderr, "bench_partida: the demo host did not start\n");
+      return 1;
+    }
+  }
+
   const fs::path instalado = pasta / "local" / "Lirno Launcher" / "lnlauncher-app.exe";
   fs::create_directories(instalado.parent_path());
-  fs::copy_file(LIRNO_SONDA_SHELL, instalado);
+  fs::copy_file(LIRNO_SONDA_DEMO, instalado);
   const auto pagina = lirno::ativos::arquivos_ui().obter("/index.html");
   const std::string tamanho = std::to_string(pagina ? pagina->size() : 0);
 
-  std::vector<Medida> launcher, nua;
-  for (int i = 0; i < rodadas; ++i) {
-    launcher.push_back(medir_launcher(instalado));
-    nua.push_back(medir_janela_nua({LIRNO_JANELA_NUA, tamanho}));
+  std::vector<double> tl, tn, ml, mn, ol, on, razao_t, razao_m;
+  // One unmeasured round first: the page cache, fontconfig's cache and the profile warm.
+  for (int i = -1; i < rodadas; ++i) {
+    Medida l, n;
+    if (i % 2 == 0) {
+      l = medir({instalado.string()});
+      n = medir({LIRNO_JANELA_NUA, tamanho});
+    } else {
+      n = medir({LIRNO_JANELA_NUA, tamanho});
+      l = medir({instalado.string()});
+    }
+    if (l.segundos <= 0 || n.segundos <= 0) return 1;
+    std::printf("round %d: launcher %.3f s, %ld KiB, %d shared objects; bare window %.3f s, %ld KiB, %d shared objects\n",
+                i + 1, l.segundos, l.kb, l.objetos, n.segundos, n.kb, n.objetos);
+    std::fflush(stdout);
+    if (i < 0) continue;
+    tl.push_back(l.segundos);
+    tn.push_back(n.segundos);
+    ml.push_back(static_cast<double>(l.kb));
+    mn.push_back(static_cast<double>(n.kb));
+    ol.push_back(l.objetos);
+    on.push_back(n.objetos);
+    razao_t.push_back(l.segundos / n.segundos);
+    razao_m.push_back(static_cast<double>(l.kb) / static_cast<double>(n.kb));
   }
-  auto mediana = [](std::vector<Medida> v, auto campo) {
-    std::sort(v.begin(), v.end(),
-              [&](const Medida& a, const Medida& b) { return campo(a) < campo(b); });
-    return campo(v[v.size() / 2]);
-  };
-  auto tempo = [](const Medida& m) { return m.segundos; };
-  auto memoria = [](const Medida& m) { return static_cast<double>(m.kb); };
-  const double tl = mediana(launcher, tempo), tn = mediana(nua, tempo);
-  const double ml = mediana(launcher, memoria), mn = mediana(nua, memoria);
+  host.parar();
+  ::close(cano_host[0]);
   std::printf(
-      "start to first view drawn: launcher %.3f s, bare window %.3f s, ratio %.2f (goal <= 1.5)\n",
-      tl, tn, tl / tn);
-  std::printf(
-      "idle resident memory:  launcher %.0f KiB, bare window %.0f KiB, ratio %.2f (goal <= 1.2)\n",
-      ml, mn, ml / mn);
-  return 0;
+      "start to first view drawn (page mark read by a probe, both sides): launcher %.3f s, bare "
+      "window %.3f s; ratio %s (goal <= 1.5)\n",
+      mediana(tl), mediana(tn), resumo(razao_t).c_str());
+  std::printf("idle resident memory: launcher %.0f KiB, bare window %.0f KiB; ratio %s (goal <= 1.2)\n",
+              mediana(ml), mediana(mn), resumo(razao_m).c_str());
+  std::printf("shared objects mapped when drawn: launcher %.0f, bare window %.0f\n", mediana(ol),
+              mediana(on));
+  return mediana(razao_t) <= 1.5 && mediana(razao_m) <= 1.2 ? 0 : 2;
 }

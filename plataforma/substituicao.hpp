@@ -36,6 +36,8 @@ ResultadoSo<void> renomear_com_espera(const std::filesystem::path& origem,
 
 enum class Durabilidade : std::uint8_t {
   Descarregar,     // the file and then its folder flushed, so it survives a power cut
+  SoOArquivo,      // the file flushed before the rename; the caller flushes the folder once
+                   // for several files (descarregar_pasta)
   SemDescarregar,  // only the rename's atomicity
 };
 enum class AlvoEmUso : std::uint8_t {

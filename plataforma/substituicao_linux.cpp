@@ -136,14 +136,14 @@ ResultadoSo<void> substituir_arquivo(const fs::path& alvo, std::string_view byte
     arquivo = criar_novo(tmp);
   }
   if (!arquivo.ok()) return arquivo.erro();
-  const bool descarregar = durabilidade == Durabilidade::Descarregar;
+  const bool descarregar = durabilidade != Durabilidade::SemDescarregar;
   auto passos = [&]() -> ResultadoSo<void> {
     if (auto r = arquivo->escrever(bytes); !r.ok()) return r;
     if (descarregar)
       if (auto r = arquivo->descarregar(); !r.ok()) return r;
     if (auto r = arquivo->fechar(); !r.ok()) return r;
     auto r = em_uso == AlvoEmUso::Esperar ? renomear_com_espera(tmp, alvo) : renomear(tmp, alvo);
-    if (!r.ok() || !descarregar) return r;
+    if (!r.ok() || durabilidade != Durabilidade::Descarregar) return r;
     // Without this a power cut could bring back the old directory entry.
     return descarregar_pasta(alvo.parent_path());
   }();

@@ -34,39 +34,59 @@ Vez sob_trava(operacao::ContextoOperacao& ctx, Trabalho trabalho) {
   return Vez::Feita;
 }
 
-void marcar_migrada(operacao::ContextoOperacao& ctx, std::uint32_t& contador) {
-  contador = kVersaoMigrada;
+// Each migration under a lock its caller holds; true when it raised its counter (the caller
+// saves the state).
+bool atalhos_sob_trava(operacao::ContextoOperacao& ctx) {
+  bool falhou = false;
+  for (const auto& [id, instalado] : ctx.estado.instalados) {
+    if (!instalado.abre) continue;
+    const catalogo::App* app = operacao::buscar_app(ctx, id);
+    if (!app || !app->atalho) continue;
+    const EntradaDesinstalar e = entrada_do_instalado(ctx.ambiente(), id, instalado);
+    if (!criar_atalho_do_app(ctx.ambiente().pasta_atalhos, id, instalado.nome, e.executavel).ok())
+      falhou = true;
+  }
+  if (falhou) return false;
+  ctx.estado.atalhos_versao = kVersaoMigrada;
+  return true;
+}
+
+bool registros_sob_trava(operacao::ContextoOperacao& ctx) {
+  bool falhou = false;
+  for (const auto& [id, instalado] : ctx.estado.instalados) {
+    if (!registrar_desinstalacao(ctx.registro, ctx.ambiente(),
+                                 entrada_do_instalado(ctx.ambiente(), id, instalado))
+             .ok())
+      falhou = true;
+    aplicar_associacoes(ctx, id);
+  }
+  if (falhou) return false;
+  ctx.estado.registros_versao = kVersaoMigrada;
+  return true;
+}
+
+bool precisa_atalhos(const operacao::ContextoOperacao& ctx) {
+  return ctx.estado.atalhos_versao < kVersaoMigrada && ctx.catalogo;
+}
+bool precisa_registros(const operacao::ContextoOperacao& ctx) {
+  return ctx.estado.registros_versao < kVersaoMigrada;
+}
+
+void salvar(operacao::ContextoOperacao& ctx) {
   (void)operacao::salvar_estado(operacao::pasta_estado(ctx.ambiente()), ctx.estado);
 }
 
 Vez atalhos(operacao::ContextoOperacao& ctx) {
-  if (ctx.estado.atalhos_versao >= kVersaoMigrada || !ctx.catalogo) return Vez::NaoPrecisa;
+  if (!precisa_atalhos(ctx)) return Vez::NaoPrecisa;
   return sob_trava(ctx, [&] {
-    bool falhou = false;
-    for (const auto& [id, instalado] : ctx.estado.instalados) {
-      if (!instalado.abre) continue;
-      const catalogo::App* app = operacao::buscar_app(ctx, id);
-      if (!app || !app->atalho) continue;
-      const EntradaDesinstalar e = entrada_do_instalado(ctx.ambiente(), id, instalado);
-      if (!criar_atalho_do_app(ctx.ambiente().pasta_atalhos, id, instalado.nome, e.executavel).ok())
-        falhou = true;
-    }
-    if (!falhou) marcar_migrada(ctx, ctx.estado.atalhos_versao);
+    if (atalhos_sob_trava(ctx)) salvar(ctx);
   });
 }
 
 Vez registros(operacao::ContextoOperacao& ctx) {
-  if (ctx.estado.registros_versao >= kVersaoMigrada) return Vez::NaoPrecisa;
+  if (!precisa_registros(ctx)) return Vez::NaoPrecisa;
   return sob_trava(ctx, [&] {
-    bool falhou = false;
-    for (const auto& [id, instalado] : ctx.estado.instalados) {
-      if (!registrar_desinstalacao(ctx.registro, ctx.ambiente(),
-                                   entrada_do_instalado(ctx.ambiente(), id, instalado))
-               .ok())
-        falhou = true;
-      aplicar_associacoes(ctx, id);
-    }
-    if (!falhou) marcar_migrada(ctx, ctx.estado.registros_versao);
+    if (registros_sob_trava(ctx)) salvar(ctx);
   });
 }
 
@@ -83,11 +103,14 @@ void migrar_associacoes(operacao::ContextoOperacao& ctx) {
 }
 
 void executar_migracoes(operacao::ContextoOperacao& ctx) {
-  // A lock that one step could not take within its wait is held elsewhere for long: the
-  // steps after it would only wait as long again.
-  if (atalhos(ctx) == Vez::TravaOcupada) return;
-  if (registros(ctx) == Vez::TravaOcupada) return;
+  // All under one lock, with one save at most: every take of the lock reads the state again,
+  // and every save flushes it. A lock held elsewhere past its waiting time skips them all.
+  const bool atalhos = precisa_atalhos(ctx);
+  const bool registros = precisa_registros(ctx);
   (void)sob_trava(ctx, [&] {
+    bool mudou = atalhos && atalhos_sob_trava(ctx);
+    mudou = (registros && registros_sob_trava(ctx)) || mudou;
+    if (mudou) salvar(ctx);
     associacoes_de_todos(ctx);
     limpar_preparos_abandonados(ctx.ambiente());
     // The temporary files of writers killed before their rename.

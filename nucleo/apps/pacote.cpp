@@ -1,11 +1,12 @@
 // Preparing a package. The body is held in memory once, in a buffer reserved up front from
 // the announced length (or the catalog's size when the server announces none) and taken in
 // huge pages where the system offers them. Its SHA-256 and the BLAKE2b-512 digest that the
-// minisign signature signs are fed as the bytes arrive, each piece while it is still in the
-// cache: no second read of the package, no copy of it anywhere. The verdicts are still taken
-// in their fixed order once the body is complete (size, digest, signature, signed comment),
-// so a package refused for one reason is never reported for a later one. Nothing of it
-// reaches the disk until every check passed; then the safe extraction unpacks it into a
+// minisign signature signs are taken by two followers of that buffer, each on a thread of its
+// own, while the bytes arrive: the receiving thread only receives, there is no second read of
+// the package and no copy of it anywhere. The verdicts are still taken in their fixed order
+// once the body is complete and both digests are done (size, digest, signature, signed
+// comment), so a package refused for one reason is never reported for a later one. Nothing of
+// it reaches the disk until every check passed; then the safe extraction unpacks it into a
 // staging folder that no other preparation can share.
 #include "nucleo/apps/pacote.hpp"
 
@@ -34,11 +35,16 @@ namespace pf = plataforma;
 
 namespace {
 
-// The package as it arrives, with its two digests, each piece fed to them while it is still
-// in the cache.
+// The package as it arrives. The digests are declared before the buffer, so that the
+// buffer's followers, which feed them, stop before they go.
 class PacoteEmMemoria final : public rede::ReceptorDeCorpo {
  public:
-  explicit PacoteEmMemoria(std::uint64_t tamanho) : tamanho_(tamanho) {}
+  explicit PacoteEmMemoria(std::uint64_t tamanho) : tamanho_(tamanho) {
+    bytes_.acompanhar([this](std::string_view s) { sha256_.somar(s); });
+    bytes_.acompanhar([this](std::string_view s) {
+      blake2b_.somar({reinterpret_cast<const unsigned char*>(s.data()), s.size()});
+    });
+  }
 
   bool comecar(std::optional<std::uint64_t> anunciado) override {
     // Never more than the package may hold: a larger announcement is refused at the cap.
@@ -46,21 +52,20 @@ class PacoteEmMemoria final : public rede::ReceptorDeCorpo {
   }
 
   bool receber(std::span<const std::uint8_t> pedaco) override {
-    if (!bytes_.anexar({reinterpret_cast<const char*>(pedaco.data()), pedaco.size()})) return false;
-    sha256_.somar(pedaco);
-    blake2b_.somar(pedaco);
-    return true;
+    return bytes_.anexar({reinterpret_cast<const char*>(pedaco.data()), pedaco.size()});
   }
 
-  std::string_view bytes() const { return bytes_.bytes(); }
-  std::string sha256() { return sha256_.hex(); }
-  std::array<unsigned char, 64> prehash() { return blake2b_.concluir(); }
+  // The body is complete: waits for both digests.
+  PacoteBaixado levar() && {
+    bytes_.concluir();
+    return {std::move(bytes_), sha256_.hex(), blake2b_.concluir()};
+  }
 
  private:
   std::uint64_t tamanho_;
-  pf::MemoriaGrande bytes_;
   ResumoSha256 sha256_;
   catalogo::ResumoMinisign blake2b_;
+  pf::MemoriaGrande bytes_;
 };
 
 // The digits of a name part: a decimal number without sign that fits the type.
@@ -103,6 +108,14 @@ void descartar_preparo(const Ambiente& ambiente, const fs::path& pasta) {
   (void)pf::remover_arvore(operacao::pasta_preparo(ambiente), pasta.filename());
 }
 
+Resultado<PacoteBaixado> baixar_pacote(rede::Agente& agente, std::string_view url,
+                                       std::uint64_t tamanho) {
+  PacoteEmMemoria recebido(tamanho);
+  if (auto r = rede::baixar_para(agente, url, tamanho, recebido); !r.ok())
+    return std::move(r).erro();
+  return std::move(recebido).levar();
+}
+
 Resultado<PacotePreparado> preparar_pacote(operacao::ContextoOperacao& ctx, std::string_view id,
                                            std::string_view versao, std::string_view executavel,
                                            const catalogo::Pacote& pacote,
@@ -112,15 +125,14 @@ Resultado<PacotePreparado> preparar_pacote(operacao::ContextoOperacao& ctx, std:
   if (auto r = catalogo::validar_url(pacote.url, ctx.configuracao.hosts_download); !r.ok())
     return std::move(r).erro();
 
-  PacoteEmMemoria recebido(pacote.tamanho);
   operacao::renovar_trava(estado);
-  if (auto r = rede::baixar_para(ctx.agente, pacote.url, pacote.tamanho, recebido); !r.ok())
-    return std::move(r).erro();
+  auto recebido = baixar_pacote(ctx.agente, pacote.url, pacote.tamanho);
+  if (!recebido.ok()) return std::move(recebido).erro();
   operacao::renovar_trava(estado);
 
-  if (recebido.bytes().size() > pacote.tamanho) return Erro(TipoErro::TamanhoExcedido);
-  if (recebido.sha256() != pacote.sha256) return Erro(TipoErro::HashDiferente);
-  const auto prehash = recebido.prehash();
+  if (recebido->bytes.bytes().size() > pacote.tamanho) return Erro(TipoErro::TamanhoExcedido);
+  if (recebido->sha256 != pacote.sha256) return Erro(TipoErro::HashDiferente);
+  const auto& prehash = recebido->prehash;
   auto comentario =
       chave ? catalogo::verificar_assinatura_do_resumo(*chave, pacote.assinatura, prehash)
             : catalogo::verificar_com_raizes_do_resumo(ctx.configuracao.chaves_raiz,
@@ -134,7 +146,7 @@ Resultado<PacotePreparado> preparar_pacote(operacao::ContextoOperacao& ctx, std:
       nome_do_preparo(pf::id_deste_processo(), pf::agora_ns(), contador_de_nomes.fetch_add(1));
   if (auto r = pf::criar_uma_pasta(pasta); !r.ok()) return erro_de_io(r.erro());
   auto resumo =
-      extrair_zip(recebido.bytes(), pasta, executavel,
+      extrair_zip(recebido->bytes.bytes(), pasta, executavel,
                   LimitesZip{pacote.tamanho_descompactado, kEntradasMaximas, kTaxaMaxima});
   if (!resumo.ok()) {
     descartar_preparo(ambiente, pasta);

@@ -3,6 +3,7 @@
 // under "Preparo". Serves the apps' installs and repairs and the launcher's own update.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -12,9 +13,13 @@
 #include "nucleo/base/configuracao.hpp"
 #include "nucleo/base/erro.hpp"
 #include "nucleo/catalogo/registros.hpp"
+#include "plataforma/memoria_grande.hpp"
 
 namespace lirno::operacao {
 struct ContextoOperacao;
+}
+namespace lirno::rede {
+class Agente;
 }
 
 namespace lirno::apps {
@@ -29,6 +34,18 @@ struct PacotePreparado {
   std::filesystem::path pasta;    // the staging folder holding the unpacked package
   std::string sha256_executavel;  // of the unpacked executable, lower-case hex
 };
+
+// A package's body held in memory, with its SHA-256 (lower-case hex) and the BLAKE2b-512
+// digest that a minisign signature signs, both taken while it arrived.
+struct PacoteBaixado {
+  plataforma::MemoriaGrande bytes;
+  std::string sha256;
+  std::array<unsigned char, 64> prehash{};
+};
+
+// Downloads a package's body within `tamanho` bytes: the download's failures as they are.
+Resultado<PacoteBaixado> baixar_pacote(rede::Agente& agente, std::string_view url,
+                                       std::uint64_t tamanho);
 
 // The trusted comment a package for this app version must carry, byte for byte.
 std::string comentario_esperado(std::string_view id, std::string_view versao);

@@ -1,7 +1,12 @@
-// minisign keys and signatures: decoding and verification.
+// minisign keys and signatures: decoding and verification. Ed25519 and Base64 are
+// libsodium's; the BLAKE2b-512 prehash is OpenSSL's, which runs at about one and a half
+// times libsodium's speed here, and a package's prehash covers every byte of it.
 #include "nucleo/catalogo/minisign.hpp"
 
+#include <openssl/evp.h>
 #include <sodium.h>
+
+#include <cstdlib>
 
 #include <algorithm>
 #include <optional>
@@ -22,6 +27,12 @@ Erro recusa(std::string_view texto) {
 bool sodium_pronto() {
   static const bool pronto = sodium_init() >= 0;
   return pronto;
+}
+
+// A digest that cannot be set up or fed means the library is broken: there is no result
+// to give, and going on would accept data unchecked.
+void exigir(int resultado) {
+  if (resultado != 1) std::abort();
 }
 
 // Strict Base64 (standard alphabet, "=" padding, nothing ignored) of exactly N bytes.
@@ -87,9 +98,9 @@ class Resumo {
 
   const std::array<unsigned char, 64>& valor() {
     if (!pronto_) {
-      static constexpr unsigned char kVazio = 0;
-      const unsigned char* inicio = dados_.empty() ? &kVazio : dados_.data();
-      crypto_generichash(valor_.data(), valor_.size(), inicio, dados_.size(), nullptr, 0);
+      ResumoMinisign r;
+      r.somar(dados_);
+      valor_ = r.concluir();
       pronto_ = true;
     }
     return valor_;
@@ -215,13 +226,13 @@ Resultado<std::string> verificar_com_raizes(std::span<const std::string> chaves,
 }
 
 struct ResumoMinisign::Estado {
-  crypto_generichash_state sodio;
+  EVP_MD_CTX* md = EVP_MD_CTX_new();
+  ~Estado() { EVP_MD_CTX_free(md); }
 };
 
 ResumoMinisign::ResumoMinisign() : estado_(std::make_unique<Estado>()) {
-  // Without libsodium nothing verifies anyway: the verification refuses on its own.
-  (void)sodium_pronto();
-  crypto_generichash_init(&estado_->sodio, nullptr, 0, 64);
+  if (estado_->md == nullptr) std::abort();
+  exigir(EVP_DigestInit_ex(estado_->md, EVP_blake2b512(), nullptr));
 }
 
 ResumoMinisign::~ResumoMinisign() = default;
@@ -230,12 +241,14 @@ ResumoMinisign& ResumoMinisign::operator=(ResumoMinisign&&) noexcept = default;
 
 void ResumoMinisign::somar(std::span<const unsigned char> dados) {
   if (dados.empty()) return;
-  crypto_generichash_update(&estado_->sodio, dados.data(), dados.size());
+  exigir(EVP_DigestUpdate(estado_->md, dados.data(), dados.size()));
 }
 
 std::array<unsigned char, 64> ResumoMinisign::concluir() {
   std::array<unsigned char, 64> valor{};
-  crypto_generichash_final(&estado_->sodio, valor.data(), valor.size());
+  unsigned int n = 0;
+  exigir(EVP_DigestFinal_ex(estado_->md, valor.data(), &n));
+  if (n != valor.size()) std::abort();
   return valor;
 }
 

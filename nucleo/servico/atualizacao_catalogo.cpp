@@ -22,6 +22,11 @@
 // A failure before step 3 leaves the previous catalog in force (and the context's state
 // as on disk, so the re-check still accepts it); a failure in step 4 is finished by the
 // next acceptance.
+// Flushes: each incoming file is flushed before its rename, and the folder once after the
+// last, so that the whole set is on the disk before the state can be; the state is then
+// flushed with its folder. Step 4 flushes nothing: whichever of its renames and deletions a
+// crash undoes, the state on disk already makes the loader read the new set, and the next
+// acceptance finishes the switch.
 #include "nucleo/servico/atualizacao_catalogo.hpp"
 
 #include "nucleo/apps/diario.hpp"
@@ -33,6 +38,7 @@
 #include "nucleo/rede/download.hpp"
 #include "plataforma/arquivos.hpp"
 #include "plataforma/codigos_windows.hpp"
+#include "plataforma/substituicao.hpp"
 
 namespace lirno::servico {
 
@@ -74,7 +80,6 @@ Resultado<void> por_pendentes_no_lugar(const Ambiente& a, bool com_certificado) 
     (void)plataforma::remover_arquivo(caminho_catalogo_salvo(a, ".cert"));
     (void)plataforma::remover_arquivo(caminho_catalogo_salvo(a, ".cert.minisig"));
   }
-  if (auto r = plataforma::descarregar_pasta(pasta_estado(a)); !r.ok()) return erro_de_io(r.erro());
   return {};
 }
 
@@ -161,9 +166,12 @@ Resultado<Situacao> aceitar_catalogo(
     arquivos.emplace_back(".cert.minisig", certificado->second);
   }
   for (const auto& [sufixo, bytes] : arquivos) {
-    if (auto r = escrever_atomico(caminho_catalogo_pendente(a, sufixo), bytes); !r.ok()) {
+    auto r = plataforma::substituir_arquivo(caminho_catalogo_pendente(a, sufixo), bytes,
+                                            plataforma::Durabilidade::SoOArquivo);
+    if (r.ok() && sufixo == arquivos.back().first) r = plataforma::descarregar_pasta(estado_dir);
+    if (!r.ok()) {
       (void)descartar_pendentes(a);
-      return std::move(r).erro();
+      return erro_de_io(r.erro());
     }
   }
   // The incoming files stay when this fails: the state may have reached the disk

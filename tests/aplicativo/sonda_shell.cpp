@@ -29,6 +29,7 @@
 #include "plataforma/relogio.hpp"
 #include "src/aplicativo/comandos_do_shell.hpp"
 #include "src/programa/principal.hpp"
+#include "tests/apoio/primeira_visao.hpp"
 #ifdef LIRNO_SONDA_DEMO
 #include "textos_demo.hpp"
 #endif
@@ -120,16 +121,7 @@ std::string invocar(const std::string& comando, const std::string& argumentos) {
 }
 
 // The page's own report of its first painted view.
-constexpr const char* kPrimeiraVisao =
-    "return await new Promise((resolver) => {"
-    "  new PerformanceObserver((lista, o) => {"
-    "    for (const m of lista.getEntries()) {"
-    "      if (m.name !== 'ln:primeira-visao') continue;"
-    "      o.disconnect();"
-    "      resolver(Math.round(performance.timeOrigin + m.startTime));"
-    "    }"
-    "  }).observe({type: 'mark', buffered: true});"
-    "});";
+constexpr const char* kPrimeiraVisao = lirno::teste::kScriptPrimeiraVisao;
 
 // Runs `depois` once the view has finished loading its page (at once when it has).
 void quando_carregada(WebKitWebView* vista, std::function<void()> depois) {
