@@ -9,6 +9,8 @@
 #include <X11/Xlib.h>
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <future>
 
@@ -364,11 +366,13 @@ TEST(ProgramaReal, PaginasAtendidasPelaCamadaDeComandos) {
 }
 
 // The demo host on a copy of the build's demo folder (keys, certificates and port), with
-// its standard output read line by line.
+// its standard output read line by line. `porta_propria` gives the copy a free port of its
+// own, for a test that runs no demo launcher (which is built to reach the folder's port).
 class HostDemo {
  public:
-  explicit HostDemo(fs::path pasta) : pasta_(std::move(pasta)) {
+  explicit HostDemo(fs::path pasta, bool porta_propria = false) : pasta_(std::move(pasta)) {
     fs::copy(LIRNO_DEMO_PASTA, pasta_, fs::copy_options::recursive);
+    if (porta_propria) teste::gravar(pasta_ / "porta", std::to_string(porta_livre()));
   }
   ~HostDemo() { parar(); }
 
@@ -388,6 +392,19 @@ class HostDemo {
     return iniciado && linha().rfind("lirno-demo: servindo", 0) == 0;
   }
   std::string linha() { return teste::ler_linha(leitura_, std::chrono::seconds(20)); }
+  static std::uint16_t porta_livre() {
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in e{};
+    e.sin_family = AF_INET;
+    e.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof e;
+    std::uint16_t porta = 0;
+    if (::bind(s, reinterpret_cast<sockaddr*>(&e), sizeof e) == 0 &&
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&e), &n) == 0)
+      porta = ntohs(e.sin_port);
+    ::close(s);
+    return porta;
+  }
   void parar() {
     processo_.parar();
     if (leitura_ >= 0) ::close(leitura_);
@@ -483,7 +500,7 @@ std::pair<std::string, std::uint64_t> catalogo_da_demo(const fs::path& pasta) {
 // above the last catalog.
 TEST(ProgramaReal, HostDaDemoRetomaOQuePublicou) {
   const fs::path pasta = AmbienteGrafico::instancia->raiz() / "demo-retomada";
-  HostDemo host(pasta);
+  HostDemo host(pasta, true);
   ASSERT_TRUE(host.iniciar(true));
   const auto [primeira, n1] = catalogo_da_demo(pasta);
   EXPECT_EQ(primeira, "1.0.0");
