@@ -9,10 +9,7 @@
 //                             What it published is kept in PASTA/publicado.json and served
 //                             again at the next start, unless --novo starts over
 //                             from the first version.
-#include <netinet/in.h>
 #include <sodium.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -66,21 +63,6 @@ ChaveTeste chave_guardada(const fs::path& arquivo) {
   return chave_de_semente(std::span<const unsigned char, 32>(bytes, 32), id);
 }
 
-// A free loopback port, picked once and kept: the demo launcher is built to reach it.
-std::uint16_t porta_livre() {
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in e{};
-  e.sin_family = AF_INET;
-  e.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof e;
-  std::uint16_t porta = 0;
-  if (s >= 0 && ::bind(s, reinterpret_cast<sockaddr*>(&e), sizeof e) == 0 &&
-      ::getsockname(s, reinterpret_cast<sockaddr*>(&e), &n) == 0)
-    porta = ntohs(e.sin_port);
-  if (s >= 0) ::close(s);
-  return porta;
-}
-
 int chaves(const fs::path& pasta) {
   fs::create_directories(pasta);
   const ChaveTeste raiz = chave_guardada(pasta / "raiz.semente");
@@ -93,6 +75,7 @@ int chaves(const fs::path& pasta) {
     gravar(pasta / "servidor.pem", par.certificado);
     gravar(pasta / "servidor.chave", par.chave);
   }
+  // Picked once and kept: the demo launcher is built to reach it.
   if (!fs::exists(pasta / "porta")) gravar(pasta / "porta", std::to_string(porta_livre()));
   const std::string porta = ler(pasta / "porta");
 

@@ -9,8 +9,6 @@
 #include <X11/Xlib.h>
 #include <curl/curl.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <future>
 
@@ -21,6 +19,7 @@
 #include "plataforma/processos.hpp"
 #include "tests/apoio/catalogo_teste.hpp"
 #include "tests/apoio/espera_real.hpp"
+#include "tests/apoio/servidor_tls.hpp"
 #include "tests/janelas/gui.hpp"
 #include "tests/programa/execucao.hpp"
 
@@ -372,7 +371,7 @@ class HostDemo {
  public:
   explicit HostDemo(fs::path pasta, bool porta_propria = false) : pasta_(std::move(pasta)) {
     fs::copy(LIRNO_DEMO_PASTA, pasta_, fs::copy_options::recursive);
-    if (porta_propria) teste::gravar(pasta_ / "porta", std::to_string(porta_livre()));
+    if (porta_propria) teste::gravar(pasta_ / "porta", std::to_string(teste::porta_livre()));
   }
   ~HostDemo() { parar(); }
 
@@ -392,19 +391,6 @@ class HostDemo {
     return iniciado && linha().rfind("lirno-demo: servindo", 0) == 0;
   }
   std::string linha() { return teste::ler_linha(leitura_, std::chrono::seconds(20)); }
-  static std::uint16_t porta_livre() {
-    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in e{};
-    e.sin_family = AF_INET;
-    e.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof e;
-    std::uint16_t porta = 0;
-    if (::bind(s, reinterpret_cast<sockaddr*>(&e), sizeof e) == 0 &&
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&e), &n) == 0)
-      porta = ntohs(e.sin_port);
-    ::close(s);
-    return porta;
-  }
   void parar() {
     processo_.parar();
     if (leitura_ >= 0) ::close(leitura_);
