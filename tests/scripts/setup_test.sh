@@ -58,6 +58,7 @@ for p in "$@"; do
   case " $FALTANDO " in *" $p "*) echo "un  $p" ;; *) echo "ii  $p" ;; esac
 done
 F
+# shellcheck disable=SC2016  # the fakes expand their variables when they run
 printf '#!/bin/bash\necho "$UID_FALSO"\n' >"$tmp/bin/id"
 printf '#!/bin/bash\necho "apt-get $*" >>"$REGISTRO"\n' >"$tmp/bin/apt-get"
 printf '#!/bin/bash\necho "npm $*" >>"$REGISTRO"\n' >"$tmp/bin/npm"
