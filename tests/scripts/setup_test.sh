@@ -59,10 +59,12 @@ for p in "$@"; do
 done
 F
 # shellcheck disable=SC2016  # the fakes expand their variables when they run
-printf '#!/bin/bash\necho "$UID_FALSO"\n' >"$tmp/bin/id"
-printf '#!/bin/bash\necho "apt-get $*" >>"$REGISTRO"\n' >"$tmp/bin/apt-get"
-printf '#!/bin/bash\necho "npm $*" >>"$REGISTRO"\n' >"$tmp/bin/npm"
-printf '#!/bin/bash\necho "sudo" >>"$REGISTRO"\nexec "$@"\n' >"$tmp/sudo"
+{
+  printf '#!/bin/bash\necho "$UID_FALSO"\n' >"$tmp/bin/id"
+  printf '#!/bin/bash\necho "apt-get $*" >>"$REGISTRO"\n' >"$tmp/bin/apt-get"
+  printf '#!/bin/bash\necho "npm $*" >>"$REGISTRO"\n' >"$tmp/bin/npm"
+  printf '#!/bin/bash\necho "sudo" >>"$REGISTRO"\nexec "$@"\n' >"$tmp/sudo"
+}
 chmod +x "$tmp/bin/"* "$tmp/sudo"
 
 # Each case: uid, sudo present, missing packages; the calls expected and the exit code.
