@@ -40,12 +40,22 @@ endfunction()
 
 # Each folder declares its targets in *.cmake fragments (found in its sub-folders too),
 # one per concern, so that separate pieces of work never edit the same build file.
-# Fragments name their sources with ${CMAKE_CURRENT_LIST_DIR}.
+# Fragments name their sources with ${CMAKE_CURRENT_LIST_DIR}. The arguments name sub-folders
+# left out, which are configured as folders of their own.
 macro(lirno_incluir_fragmentos)
   file(GLOB_RECURSE _fragmentos CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
   list(SORT _fragmentos)
   foreach(_f ${_fragmentos})
-    include(${_f})
+    set(_incluir TRUE)
+    foreach(_fora ${ARGN})
+      string(FIND "${_f}" "${CMAKE_CURRENT_SOURCE_DIR}/${_fora}/" _pos)
+      if(_pos EQUAL 0)
+        set(_incluir FALSE)
+      endif()
+    endforeach()
+    if(_incluir)
+      include(${_f})
+    endif()
   endforeach()
 endmacro()
 

@@ -3,12 +3,13 @@
 // serves a signed catalog of three apps with their signed packages.
 //   lirno-demo chaves PASTA   keys, certificates and port (kept when present) and
 //                             PASTA/textos_demo.hpp for the demo launcher's build
-//   lirno-demo servir PASTA   serves until it is stopped; once the first version of
-//                             "bloco" has been downloaded, a catalog with its next version
-#include <netinet/in.h>
+//   lirno-demo servir [--novo] PASTA
+//                             serves until it is stopped; once the first version of
+//                             "bloco" has been downloaded, a catalog with its next version.
+//                             What it published is kept in PASTA/publicado.json and served
+//                             again at the next start, unless --novo starts over
+//                             from the first version.
 #include <sodium.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -21,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "ferramentas/demo/arquivos_demo.hpp"
 #include "plataforma/hex.hpp"
 #include "tests/apoio/assinatura_teste.hpp"
 #include "tests/apoio/catalogo_teste.hpp"
@@ -61,21 +63,6 @@ ChaveTeste chave_guardada(const fs::path& arquivo) {
   return chave_de_semente(std::span<const unsigned char, 32>(bytes, 32), id);
 }
 
-// A free loopback port, picked once and kept: the demo launcher is built to reach it.
-std::uint16_t porta_livre() {
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in e{};
-  e.sin_family = AF_INET;
-  e.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof e;
-  std::uint16_t porta = 0;
-  if (s >= 0 && ::bind(s, reinterpret_cast<sockaddr*>(&e), sizeof e) == 0 &&
-      ::getsockname(s, reinterpret_cast<sockaddr*>(&e), &n) == 0)
-    porta = ntohs(e.sin_port);
-  if (s >= 0) ::close(s);
-  return porta;
-}
-
 int chaves(const fs::path& pasta) {
   fs::create_directories(pasta);
   const ChaveTeste raiz = chave_guardada(pasta / "raiz.semente");
@@ -88,6 +75,7 @@ int chaves(const fs::path& pasta) {
     gravar(pasta / "servidor.pem", par.certificado);
     gravar(pasta / "servidor.chave", par.chave);
   }
+  // Picked once and kept: the demo launcher is built to reach it.
   if (!fs::exists(pasta / "porta")) gravar(pasta / "porta", std::to_string(porta_livre()));
   const std::string porta = ler(pasta / "porta");
 
@@ -113,22 +101,6 @@ int chaves(const fs::path& pasta) {
   const fs::path destino = pasta / "textos_demo.hpp";
   if (!fs::exists(destino) || ler(destino) != h) gravar(destino, h);
   return 0;
-}
-
-// A small program for Linux: notes that it ran (for the demo's test) and, when a dialog
-// tool is at hand, says hello.
-std::string programa(const std::string& id, const std::string& nome, const std::string& versao) {
-  return "#!/bin/sh\n"
-         "echo \"" +
-         id + " " + versao +
-         "\" >> \"${LIRNO_DEMO_ABERTOS:-/dev/null}\"\n"
-         "texto='" +
-         nome + " " + versao +
-         " aberto pelo Lirno Launcher.'\n"
-         "[ -n \"${LIRNO_DEMO_ABERTOS:-}\" ] && exit 0\n"
-         "if command -v zenity >/dev/null 2>&1; then exec zenity --info --text=\"$texto\"\n"
-         "elif command -v xmessage >/dev/null 2>&1; then exec xmessage \"$texto\"\n"
-         "fi\n";
 }
 
 struct AppDemo {
@@ -164,7 +136,30 @@ Json entrada(const AppDemo& a, const PacoteTeste& pacote, const ChaveTeste& chav
 
 std::atomic<bool> parar{false};
 
-int servir(const fs::path& pasta) {
+// What the host last published: the version of "bloco" and the catalog's number, which a
+// later start must not go below (the launcher refuses an older catalog).
+struct Publicado {
+  std::string bloco = "1.0.0";
+  std::uint64_t numero = 0;
+};
+
+Publicado ler_publicado(const fs::path& arquivo) {
+  Publicado p;
+  if (!fs::exists(arquivo)) return p;
+  const Json j = Json::parse(ler(arquivo), nullptr, false);
+  if (j.is_object() && j.contains("bloco") && j["bloco"].is_string() && j.contains("numero") &&
+      j["numero"].is_number_unsigned()) {
+    p.bloco = j["bloco"].get<std::string>();
+    p.numero = j["numero"].get<std::uint64_t>();
+  }
+  return p;
+}
+
+int servir(const fs::path& pasta, bool novo) {
+  const fs::path arquivo_publicado = pasta / "publicado.json";
+  Publicado publicado = ler_publicado(arquivo_publicado);
+  // Starting over goes back to the first version, not to a lower catalog number.
+  if (novo) publicado.bloco = Publicado{}.bloco;
   const ChaveTeste raiz = chave_guardada(pasta / "raiz.semente");
   const ChaveTeste app = chave_guardada(pasta / "app.semente");
   const ParPem par{ler(pasta / "servidor.pem"), ler(pasta / "servidor.chave")};
@@ -186,19 +181,19 @@ int servir(const fs::path& pasta) {
       {"assinador", "Assinador Digital", "componente-nativo", "1.4.0", "", {}},
   };
   const std::uint64_t agora = static_cast<std::uint64_t>(std::time(nullptr));
-  auto publicar = [&](std::vector<AppDemo> apps, std::uint64_t numero) {
+  auto publicar = [&](std::vector<AppDemo> apps) {
     Json lista = Json::array();
     for (const AppDemo& a : apps) {
-      const PacoteTeste p = pacote_assinado(
-          a.id, a.versao,
-          {{a.id + ".exe", programa(a.id, a.nome, a.versao)},
-           {"leia-me.txt", a.nome + " " + a.versao + ": aplicativo de demonstração.\n"}},
-          a.id + ".exe", OpcoesPacote{.comentario = std::nullopt, .chave = &app});
+      const PacoteTeste p =
+          pacote_assinado(a.id, a.versao, lirno::demo::arquivos_do_app(a.id, a.nome, a.versao),
+                          a.id + ".exe", OpcoesPacote{.comentario = std::nullopt, .chave = &app});
       servir_pacote(servidor, p);
       lista.push_back(entrada(a, p, app));
     }
+    publicado.bloco = apps[0].versao;
+    publicado.numero = std::max(agora, publicado.numero + 1);
     const Json catalogo{{"esquema", 1},
-                        {"numero", numero},
+                        {"numero", publicado.numero},
                         {"emitido_em", agora - 60},
                         {"valido_ate", agora + 14 * kDia},
                         {"apps", lista}};
@@ -208,22 +203,25 @@ int servir(const fs::path& pasta) {
     servidor.responder("/catalogo.json", r);
     r.corpo = a.assinatura;
     servidor.responder("/catalogo.json.minisig", r);
+    gravar(arquivo_publicado,
+           Json{{"bloco", publicado.bloco}, {"numero", publicado.numero}}.dump() + "\n");
   };
-  publicar(primeira, agora);
+  auto apps = primeira;
+  apps[0].versao = publicado.bloco;
+  publicar(apps);
   std::printf("lirno-demo: servindo %s em 127.0.0.1:%u\n", kHost, porta);
   std::fflush(stdout);
 
   std::signal(SIGTERM, [](int) { parar = true; });
   std::signal(SIGINT, [](int) { parar = true; });
-  bool segunda = false;
+  bool segunda = publicado.bloco != "1.0.0";
   while (!parar) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     if (segunda) continue;
     for (const Entrega& e : servidor.entregas()) {
       if (e.alvo == "/pacotes/bloco-1.0.0.zip" && e.completa) {
-        auto apps = primeira;
         apps[0].versao = "1.1.0";
-        publicar(apps, agora + 1);
+        publicar(apps);
         segunda = true;
         std::printf("lirno-demo: Bloco de Notas 1.1.0 publicado\n");
         std::fflush(stdout);
@@ -241,7 +239,9 @@ int main(int argc, char** argv) {
   if (sodium_init() < 0) return 1;
   const std::string modo = argc > 1 ? argv[1] : "";
   if (argc == 3 && modo == "chaves") return chaves(argv[2]);
-  if (argc == 3 && modo == "servir") return servir(argv[2]);
-  std::fprintf(stderr, "uso: lirno-demo chaves PASTA | lirno-demo servir PASTA\n");
+  if (argc == 3 && modo == "servir") return servir(argv[2], false);
+  if (argc == 4 && modo == "servir" && std::string(argv[2]) == "--novo")
+    return servir(argv[3], true);
+  std::fprintf(stderr, "uso: lirno-demo chaves PASTA | lirno-demo servir [--novo] PASTA\n");
   return 2;
 }

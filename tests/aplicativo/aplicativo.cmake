@@ -21,8 +21,8 @@ target_link_libraries(sonda_demo PRIVATE lirno_opcoes lirno_programa lirno_aplic
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 lirno_teste(testes_shell_gui
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_gui_test.cpp
-  DEPS lirno_plataforma_instancia lirno_apoio_teste PkgConfig::GTK3 PkgConfig::WEBKIT
-    PkgConfig::X11)
+  DEPS lirno_plataforma_instancia lirno_apoio_teste lirno_processos lirno_arquivos_demo
+    CURL::libcurl PkgConfig::GTK3 PkgConfig::WEBKIT PkgConfig::X11)
 target_compile_definitions(testes_shell_gui PRIVATE LIRNO_PROGRAMA="$<TARGET_FILE:lnlauncher-app>"
   LIRNO_VIGIA_BANDEJA="$<TARGET_FILE:vigia_bandeja>"
   LIRNO_SONDA_SHELL="$<TARGET_FILE:sonda_shell>"

@@ -7,14 +7,19 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <curl/curl.h>
 #include <fcntl.h>
 
 #include <future>
 
 #include <nlohmann/json.hpp>
 
+#include "ferramentas/demo/arquivos_demo.hpp"
 #include "plataforma/instancia_unica.hpp"
+#include "plataforma/processos.hpp"
+#include "tests/apoio/catalogo_teste.hpp"
 #include "tests/apoio/espera_real.hpp"
+#include "tests/apoio/servidor_tls.hpp"
 #include "tests/janelas/gui.hpp"
 #include "tests/programa/execucao.hpp"
 
@@ -359,26 +364,52 @@ TEST(ProgramaReal, PaginasAtendidasPelaCamadaDeComandos) {
   }
 }
 
+// The demo host on a copy of the build's demo folder (keys, certificates and port), with
+// its standard output read line by line. `porta_propria` gives the copy a free port of its
+// own, for a test that runs no demo launcher (which is built to reach the folder's port).
+class HostDemo {
+ public:
+  explicit HostDemo(fs::path pasta, bool porta_propria = false) : pasta_(std::move(pasta)) {
+    fs::copy(LIRNO_DEMO_PASTA, pasta_, fs::copy_options::recursive);
+    if (porta_propria) teste::gravar(pasta_ / "porta", std::to_string(teste::porta_livre()));
+  }
+  ~HostDemo() { parar(); }
+
+  // Started, and serving; `novo` starts over from the first catalog.
+  bool iniciar(bool novo) {
+    int cano[2];
+    if (::pipe2(cano, O_CLOEXEC) != 0) return false;
+    const int escrita = ::dup(cano[1]);
+    std::vector<std::string> args{LIRNO_DEMO, "servir"};
+    if (novo) args.emplace_back("--novo");
+    args.push_back(pasta_.string());
+    const bool iniciado = processo_.iniciar(args, escrita);
+    ::close(escrita);
+    ::close(cano[1]);
+    leitura_ = cano[0];
+    ::fcntl(leitura_, F_SETFL, O_NONBLOCK);
+    return iniciado && linha().rfind("lirno-demo: servindo", 0) == 0;
+  }
+  std::string linha() { return teste::ler_linha(leitura_, std::chrono::seconds(20)); }
+  void parar() {
+    processo_.parar();
+    if (leitura_ >= 0) ::close(leitura_);
+    leitura_ = -1;
+  }
+
+ private:
+  fs::path pasta_;
+  teste::ProcessoAuxiliar processo_;
+  int leitura_ = -1;
+};
+
 // The demo end to end: the demo host's catalog and packages, and the demo launcher (with
 // the probe) clicking through its catalog page: install "Bloco de Notas", open it, check
 // the list again (the host has published 1.1.0 meanwhile), update, uninstall.
 TEST(ProgramaReal, DemoInstalaAbreAtualizaEDesinstala) {
   const fs::path raiz = AmbienteGrafico::instancia->raiz();
-  const fs::path pasta_demo = raiz / "demo";
-  fs::copy(LIRNO_DEMO_PASTA, pasta_demo, fs::copy_options::recursive);
-  int cano_host[2];
-  ASSERT_EQ(::pipe2(cano_host, O_CLOEXEC), 0);
-  teste::ProcessoAuxiliar host;
-  {
-    const int escrita = ::dup(cano_host[1]);
-    ASSERT_TRUE(host.iniciar({LIRNO_DEMO, "servir", pasta_demo.string()}, escrita));
-    ::close(escrita);
-  }
-  ::close(cano_host[1]);
-  ::fcntl(cano_host[0], F_SETFL, O_NONBLOCK);
-  ASSERT_EQ(
-      teste::ler_linha(cano_host[0], std::chrono::seconds(20)).rfind("lirno-demo: servindo", 0),
-      0u);
+  HostDemo host(raiz / "demo");
+  ASSERT_TRUE(host.iniciar(true));
 
   fs::remove(AmbienteGrafico::instancia->runtime() / plataforma::kArquivoSocketInstancia);
   const fs::path exe = instalar_programa(LIRNO_SONDA_DEMO);
@@ -409,9 +440,108 @@ TEST(ProgramaReal, DemoInstalaAbreAtualizaEDesinstala) {
       nlohmann::json::parse(teste::ler(raiz / "local" / "Lirno" / "Estado" / "estado.json"));
   EXPECT_EQ(estado["instalados"], nlohmann::json::object());
   launcher.parar();
-  host.parar();
   ::close(cano[0]);
-  ::close(cano_host[0]);
+}
+
+// What the demo host serves, over its own certificate authority, as the demo launcher
+// reaches it; the body, empty unless the answer was 200.
+std::string obter_da_demo(const fs::path& pasta, const std::string& alvo) {
+  CURL* c = curl_easy_init();
+  if (c == nullptr) return {};
+  const std::string url = std::string("https://") + teste::kHost + alvo;
+  const std::string destino =
+      std::string(teste::kHost) + ":443:127.0.0.1:" + teste::ler(pasta / "porta");
+  curl_slist* conectar = curl_slist_append(nullptr, destino.c_str());
+  const std::string ca = (pasta / "ca.pem").string();
+  std::string corpo;
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_CONNECT_TO, conectar);
+  curl_easy_setopt(c, CURLOPT_CAINFO, ca.c_str());
+  curl_easy_setopt(c, CURLOPT_TIMEOUT, 60L);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &corpo);
+  curl_easy_setopt(
+      c, CURLOPT_WRITEFUNCTION, +[](char* d, size_t, size_t n, void* u) {
+        static_cast<std::string*>(u)->append(d, n);
+        return n;
+      });
+  long status = 0;
+  if (curl_easy_perform(c) != CURLE_OK ||
+      curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status != 200)
+    corpo.clear();
+  curl_slist_free_all(conectar);
+  curl_easy_cleanup(c);
+  return corpo;
+}
+
+// The version of "bloco" and the number of the catalog the host serves.
+std::pair<std::string, std::uint64_t> catalogo_da_demo(const fs::path& pasta) {
+  const auto catalogo = nlohmann::json::parse(obter_da_demo(pasta, "/catalogo.json"));
+  for (const auto& app : catalogo["apps"])
+    if (app["id"] == "bloco") return {app["versao"], catalogo["numero"]};
+  return {};
+}
+
+// The host keeps what it published: started again it serves "Bloco de Notas" 1.1.0 and its
+// package, never with a lower catalog number; --novo serves 1.0.0 again, still numbered
+// above the last catalog.
+TEST(ProgramaReal, HostDaDemoRetomaOQuePublicou) {
+  const fs::path pasta = AmbienteGrafico::instancia->raiz() / "demo-retomada";
+  HostDemo host(pasta, true);
+  ASSERT_TRUE(host.iniciar(true));
+  const auto [primeira, n1] = catalogo_da_demo(pasta);
+  EXPECT_EQ(primeira, "1.0.0");
+  ASSERT_FALSE(obter_da_demo(pasta, "/pacotes/bloco-1.0.0.zip").empty());
+  EXPECT_EQ(host.linha(), "lirno-demo: Bloco de Notas 1.1.0 publicado");
+  const auto [segunda, n2] = catalogo_da_demo(pasta);
+  EXPECT_EQ(segunda, "1.1.0");
+  EXPECT_GT(n2, n1);
+  host.parar();
+
+  ASSERT_TRUE(host.iniciar(false));
+  const auto [retomada, n3] = catalogo_da_demo(pasta);
+  EXPECT_EQ(retomada, "1.1.0");
+  EXPECT_GT(n3, n2);
+  EXPECT_FALSE(obter_da_demo(pasta, "/pacotes/bloco-1.1.0.zip").empty());
+  host.parar();
+
+  ASSERT_TRUE(host.iniciar(true));
+  const auto [de_novo, n4] = catalogo_da_demo(pasta);
+  EXPECT_EQ(de_novo, "1.0.0");
+  EXPECT_GT(n4, n3);
+}
+
+// The demo's app as the host packages it: a window with its name and version, and a
+// running program, whose folder the launcher finds in use, until that window is closed.
+TEST(ProgramaReal, AppDaDemoFicaEmUsoEnquantoSuaJanelaEstaAberta) {
+  const fs::path pasta = AmbienteGrafico::instancia->raiz() / "app-demo";
+  fs::create_directories(pasta);
+  for (const auto& a : demo::arquivos_do_app("bloco", "Bloco de Notas", "1.0.0"))
+    teste::gravar(pasta / a.nome, a.conteudo);
+  fs::permissions(pasta / "bloco.exe", fs::perms::owner_all);
+  Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(x, nullptr);
+  teste::ProcessoAuxiliar app;
+  ASSERT_TRUE(app.iniciar({(pasta / "bloco.exe").string()}));
+  Window w = 0;
+  EXPECT_TRUE(teste::ate_que(
+      [&] {
+        w = janela_do_processo(x, app.pid(), "Bloco de Notas 1.0.0");
+        return w != 0 && mapeada(x, w);
+      },
+      std::chrono::seconds(30)));
+  int status = 0;
+  EXPECT_EQ(::waitpid(app.pid(), &status, WNOHANG), 0) << "the app ended with its window open";
+  EXPECT_TRUE(plataforma::testar_pasta_em_uso(pasta));
+  if (w != 0) {
+    pedir_fechamento(x, w);
+    ASSERT_TRUE(
+        teste::ate_que([&] { return ::waitpid(app.pid(), &status, WNOHANG) == app.pid(); }));
+    app.esquecer();
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(plataforma::testar_pasta_em_uso(pasta));
+  }
+  XCloseDisplay(x);
 }
 
 }  // namespace

@@ -509,4 +509,19 @@ bool ServidorTls::enviar(void* ssl, int fd, const std::string& alvo, const Respo
   return ok && manter;
 }
 
+std::uint16_t porta_livre() {
+  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return 0;
+  sockaddr_in e{};
+  e.sin_family = AF_INET;
+  e.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t n = sizeof e;
+  std::uint16_t porta = 0;
+  if (::bind(s, reinterpret_cast<sockaddr*>(&e), sizeof e) == 0 &&
+      ::getsockname(s, reinterpret_cast<sockaddr*>(&e), &n) == 0)
+    porta = ntohs(e.sin_port);
+  ::close(s);
+  return porta;
+}
+
 }  // namespace lirno::teste

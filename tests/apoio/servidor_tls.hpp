@@ -101,6 +101,10 @@ struct Entrega {
 // The generated body bytes from offset `inicio`: a fixed pattern, so tests can compare.
 std::string gerar_corpo(std::uint64_t inicio, std::size_t quantos);
 
+// A loopback port free at the time of the call, for a server that must know its port
+// before it starts (0 when none could be had).
+std::uint16_t porta_livre();
+
 class ServidorTls {
  public:
   // Listens on 127.0.0.1, on `porta` or else on one the system picks, presenting this
