@@ -28,8 +28,9 @@ void ao_ativar(GtkMenuItem* item, gpointer bandeja) {
 // itself (it only falls back to an old-style icon). So the answer is read off that
 // connection: a filter notes the serial of the library's RegisterStatusNotifierItem call as
 // it goes out and the reply that carries it as it comes in. Registering the item a second
-// time ourselves would not tell what the watcher made of the library's own call, and the
-// indicator's "connection-changed" signal says nothing of a refusal.
+// time ourselves would register it twice and still not tell what the watcher made of the
+// library's own call, and the indicator's "connection-changed" signal says nothing of a
+// refusal.
 class RespostaDoRegistro {
  public:
   enum class Estado { Esperando, Aceito, Recusado };
