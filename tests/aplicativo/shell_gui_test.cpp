@@ -174,6 +174,39 @@ std::string proxima_linha(int leitura) {
   return linha;
 }
 
+// The installed launcher started with `args` beside a stand-in watcher of the given kind.
+struct PartidaComVigia {
+  teste::ProcessoAuxiliar vigia, launcher;
+  int leitura = -1;
+  Window janela = 0;  // the catalog window, once mapped
+  ~PartidaComVigia() {
+    if (leitura >= 0) ::close(leitura);
+  }
+};
+
+// Starts both and waits until the catalog window is mapped and the watcher has answered the
+// launcher's tray item.
+::testing::AssertionResult partir(PartidaComVigia& p, Display* x, const fs::path& exe,
+                                  const std::vector<std::string>& args, Vigia tipo) {
+  fs::remove(AmbienteGrafico::instancia->runtime() / plataforma::kArquivoSocketInstancia);
+  if (auto r = iniciar_vigia(p.vigia, tipo, p.leitura); !r) return r;
+  std::vector<std::string> linha_de_comando{exe.string()};
+  linha_de_comando.insert(linha_de_comando.end(), args.begin(), args.end());
+  if (!p.launcher.iniciar(linha_de_comando)) return ::testing::AssertionFailure() << "launcher";
+  const bool mapeou = teste::ate_que(
+      [&] {
+        p.janela = janela_do_processo(x, p.launcher.pid(), "Lirno Launcher");
+        return p.janela != 0 && mapeada(x, p.janela);
+      },
+      std::chrono::seconds(30));
+  if (!mapeou) return ::testing::AssertionFailure() << "the catalog window was never shown";
+  if (tipo == Vigia::Nenhum) return ::testing::AssertionSuccess();
+  const std::string linha = proxima_linha(p.leitura);
+  if (linha.rfind(tipo == Vigia::Aceita ? "item " : "recusado ", 0) != 0)
+    return ::testing::AssertionFailure() << "watcher: " << linha;
+  return ::testing::AssertionSuccess();
+}
+
 // Closing the catalog window only hides it when the launcher's tray item was accepted by
 // the watcher; without a watcher, or with one that refuses the item, the same close ends
 // the launcher with 0.
@@ -185,48 +218,30 @@ TEST(ProgramaReal, FecharEscondeSoComBandejaRegistrada) {
                                          std::pair{"sem vigia", Vigia::Nenhum},
                                          std::pair{"vigia que recusa", Vigia::Recusa}}) {
     SCOPED_TRACE(nome);
-    fs::remove(AmbienteGrafico::instancia->runtime() / plataforma::kArquivoSocketInstancia);
-    teste::ProcessoAuxiliar vigia;
-    int leitura = -1;
-    ASSERT_TRUE(iniciar_vigia(vigia, vigia_tipo, leitura));
-
-    teste::ProcessoAuxiliar launcher;
-    ASSERT_TRUE(launcher.iniciar({exe.string()}));
-    Window w = 0;
-    ASSERT_TRUE(teste::ate_que(
-        [&] {
-          w = janela_do_processo(x, launcher.pid(), "Lirno Launcher");
-          return w != 0 && mapeada(x, w);
-        },
-        std::chrono::seconds(30)));
-    // The watcher saw the launcher's tray item and answered it.
-    if (vigia_tipo != Vigia::Nenhum) {
-      const std::string linha = proxima_linha(leitura);
-      EXPECT_EQ(linha.rfind(vigia_tipo == Vigia::Aceita ? "item " : "recusado ", 0), 0u) << linha;
-    }
-    pedir_fechamento(x, w);
+    PartidaComVigia p;
+    ASSERT_TRUE(partir(p, x, exe, {}, vigia_tipo));
+    pedir_fechamento(x, p.janela);
     int status = 0;
     if (vigia_tipo == Vigia::Aceita) {
-      ASSERT_TRUE(teste::ate_que([&] { return !mapeada(x, w); }));
-      EXPECT_EQ(::waitpid(launcher.pid(), &status, WNOHANG), 0) << "hidden, still running";
+      ASSERT_TRUE(teste::ate_que([&] { return !mapeada(x, p.janela); }));
+      EXPECT_EQ(::waitpid(p.launcher.pid(), &status, WNOHANG), 0) << "hidden, still running";
       // A second launch brings it back.
       EXPECT_EQ(teste::executar(exe, {}, ambiente_atual()).codigo, 0);
-      EXPECT_TRUE(teste::ate_que([&] { return mapeada(x, w); }));
+      EXPECT_TRUE(teste::ate_que([&] { return mapeada(x, p.janela); }));
       teste::capturar_tela("shell_programa_de_volta");
     } else {
       ASSERT_TRUE(teste::ate_que(
-          [&] { return ::waitpid(launcher.pid(), &status, WNOHANG) == launcher.pid(); }));
+          [&] { return ::waitpid(p.launcher.pid(), &status, WNOHANG) == p.launcher.pid(); }));
       EXPECT_TRUE(WIFEXITED(status));
       EXPECT_EQ(WEXITSTATUS(status), 0);
-      launcher.esquecer();
+      p.launcher.esquecer();
     }
-    if (leitura >= 0) ::close(leitura);
   }
   XCloseDisplay(x);
 }
 
 // A start in the tray ("--bandeja") that finds no tray for its item, no watcher at all or
-// one that refuses the item, shows the catalog window after all.
+// one that refuses the item, shows the catalog window after all, and keeps running.
 TEST(ProgramaReal, PartidaNaBandejaSemBandejaMostraAJanela) {
   const fs::path exe = instalar_programa();
   Display* x = XOpenDisplay(nullptr);
@@ -234,27 +249,10 @@ TEST(ProgramaReal, PartidaNaBandejaSemBandejaMostraAJanela) {
   for (const auto& [nome, vigia_tipo] :
        {std::pair{"sem vigia", Vigia::Nenhum}, std::pair{"vigia que recusa", Vigia::Recusa}}) {
     SCOPED_TRACE(nome);
-    fs::remove(AmbienteGrafico::instancia->runtime() / plataforma::kArquivoSocketInstancia);
-    teste::ProcessoAuxiliar vigia;
-    int leitura = -1;
-    ASSERT_TRUE(iniciar_vigia(vigia, vigia_tipo, leitura));
-
-    teste::ProcessoAuxiliar launcher;
-    ASSERT_TRUE(launcher.iniciar({exe.string(), "--bandeja"}));
-    if (vigia_tipo == Vigia::Recusa) {
-      const std::string linha = proxima_linha(leitura);
-      EXPECT_EQ(linha.rfind("recusado ", 0), 0u) << linha;
-    }
-    EXPECT_TRUE(teste::ate_que(
-        [&] {
-          const Window w = janela_do_processo(x, launcher.pid(), "Lirno Launcher");
-          return w != 0 && mapeada(x, w);
-        },
-        std::chrono::seconds(30)));
+    PartidaComVigia p;
+    EXPECT_TRUE(partir(p, x, exe, {"--bandeja"}, vigia_tipo));
     int status = 0;
-    EXPECT_EQ(::waitpid(launcher.pid(), &status, WNOHANG), 0) << "still running";
-    launcher.parar();
-    if (leitura >= 0) ::close(leitura);
+    EXPECT_EQ(::waitpid(p.launcher.pid(), &status, WNOHANG), 0) << "still running";
   }
   XCloseDisplay(x);
 }
