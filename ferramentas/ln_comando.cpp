@@ -6,7 +6,8 @@
 //   ln-comando [options] WINDOW MODE COMMAND [ARGS] [COMMAND [ARGS]]...
 //
 // ARGS is the JSON argument object of the command before it ({} when left out): a token
-// that reads as JSON is arguments, any other token a command's name. Each call's answer is
+// that reads as JSON is arguments, a token that begins with a letter a command's name, and
+// anything else a usage error with the JSON parser's message. Each call's answer is
 // printed as "resolve <json>", "rejeita <json>" or "rejeita-texto <text>", after the lines
 // "evento <name> <json>" of the events it sent and "porta ..." of what it asked the shell.
 #include <unistd.h>
@@ -215,6 +216,11 @@ int uso() {
   return 2;
 }
 
+bool parece_nome(const std::string& token) {
+  const unsigned char c = token.empty() ? 0 : static_cast<unsigned char>(token[0]);
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -285,16 +291,24 @@ int main(int argc, char** argv) {
   else
     return uso();
 
-  // The calls: a name, then its arguments when the next token reads as JSON.
+  // The calls: a name, then its arguments when the next token reads as JSON. A name begins
+  // with a letter; any other token is meant as arguments, and one that does not parse must
+  // not be taken for the next command's name.
   std::vector<std::pair<std::string, nlohmann::json>> chamadas;
   for (; i < args.size(); ++i) {
-    auto lido = nlohmann::json::parse(args[i], nullptr, false);
-    if (!lido.is_discarded()) {
-      if (chamadas.empty()) return uso();
-      chamadas.back().second = std::move(lido);
-    } else {
+    nlohmann::json lido;
+    try {
+      lido = nlohmann::json::parse(args[i]);
+    } catch (const nlohmann::json::parse_error& e) {
+      if (!parece_nome(args[i])) {
+        std::cerr << "ln-comando: argumentos JSON inválidos: " << e.what() << "\n";
+        return uso();
+      }
       chamadas.emplace_back(args[i], nlohmann::json::object());
+      continue;
     }
+    if (chamadas.empty()) return uso();
+    chamadas.back().second = std::move(lido);
   }
   if (chamadas.empty()) return uso();
 

@@ -61,7 +61,13 @@ Resultado<bool> verificar_troca_na_partida(const fs::path& exe, std::string_view
   if (!pf::tipo_da_entrada(antigo).ok()) return false;
   // ".old" still names the running file itself: the swap ended before the new executable
   // was put in place, so there is nothing to roll back.
-  if (pf::mesmo_arquivo(exe, antigo) || ler_pronto(pasta_estado) == versao_atual) {
+  // "launcher-pronto" holds the confirming build's own version, so alone it cannot tell a
+  // build that the catalog announced from one that only says so of itself; the tried marker
+  // holds the catalog's version, written before the new build ever ran. A build whose own
+  // version differs is refused by the old process while it lives, and here when it died.
+  const bool confirmada = ler_pronto(pasta_estado) == versao_atual &&
+                          ler_tentado(pasta_estado) == versao_atual;
+  if (pf::mesmo_arquivo(exe, antigo) || confirmada) {
     remover_arquivo_ou_pasta(antigo);
     return false;
   }

@@ -21,9 +21,10 @@ Resultado<bool> confirmar_troca(const std::filesystem::path& pasta_estado, std::
 
 // Run once at start-up by a launcher started from `exe`. Removes the ".new", ".rejeitado"
 // and ".lixo-" leftovers beside it; with a ".old" beside it, either the swap to
-// `versao_atual` was confirmed (".old" goes, false) or it never was: the running version is
-// marked tried, the old executable is put back at `exe` and the answer is true (the caller
-// starts `exe` again and ends). Does nothing, answering false, while another live process
+// `versao_atual` was confirmed (".old" goes, false: "launcher-pronto" and "launcher-tentado"
+// both hold `versao_atual`) or it never was: the running version is marked tried, the old
+// executable is put back at `exe` and the answer is true (the caller starts `exe` again and
+// ends). Does nothing, answering false, while another live process
 // holds the swap lock: a swap is running and must not be undone underneath it.
 Resultado<bool> verificar_troca_na_partida(const std::filesystem::path& exe,
                                            std::string_view versao_atual,

@@ -40,12 +40,22 @@ bool ja_tentado(const fs::path& pasta_estado, std::string_view versao) {
   return *escrita > agora || agora - *escrita <= kValidadeTentadoNs;
 }
 
-std::optional<std::string> ler_pronto(const fs::path& pasta_estado) {
-  const auto texto = ler_texto(pasta_estado / kArquivoPronto);
+namespace {
+std::optional<std::string> ler_marca(const fs::path& caminho) {
+  const auto texto = ler_texto(caminho);
   if (!texto) return std::nullopt;
   const std::string_view aparado = aparar(*texto);
   if (aparado.empty()) return std::nullopt;
   return std::string(aparado);
+}
+}  // namespace
+
+std::optional<std::string> ler_pronto(const fs::path& pasta_estado) {
+  return ler_marca(pasta_estado / kArquivoPronto);
+}
+
+std::optional<std::string> ler_tentado(const fs::path& pasta_estado) {
+  return ler_marca(pasta_estado / kArquivoTentado);
 }
 
 fs::path com_sufixo(const fs::path& caminho, std::string_view sufixo) {

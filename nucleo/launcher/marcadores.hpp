@@ -35,6 +35,8 @@ bool ja_tentado(const std::filesystem::path& pasta_estado, std::string_view vers
 // The version in "launcher-pronto", trimmed; nothing when missing, unreadable, not UTF-8
 // or blank.
 std::optional<std::string> ler_pronto(const std::filesystem::path& pasta_estado);
+// The same for "launcher-tentado".
+std::optional<std::string> ler_tentado(const std::filesystem::path& pasta_estado);
 // The path with the suffix appended to its last component.
 std::filesystem::path com_sufixo(const std::filesystem::path& caminho, std::string_view sufixo);
 // Removes a file, a link (never what it leads to) or a folder with its content; every

@@ -202,8 +202,15 @@ class Shell {
       if (plataforma::escrever_arquivo(destino, icone_)) arquivo_icone = destino;
     }
     const auto itens = bandeja::montar_itens_menu(*app_.fachada);
+    // The catalog window stays unmapped while the tray waits for the watcher's answer (the
+    // wait turns the main loop): a close request meanwhile would be judged before anyone
+    // knows whether a tray stands.
+    GtkWidget* principal = GTK_WIDGET(janelas_->janela(kPrincipal));
+    const bool visivel = principal != nullptr && gtk_widget_get_visible(principal);
+    if (visivel) gtk_widget_hide(principal);
     bandeja_ = bandeja::Bandeja::criar(
         itens, [this](const std::string& id) { tratar_menu_bandeja(id); }, arquivo_icone);
+    if (visivel) gtk_widget_show(principal);
     return bandeja_ != nullptr;
   }
 

@@ -20,7 +20,9 @@ bool ha_hospedeiro_de_bandeja();
 class Bandeja {
  public:
   using AoEscolher = std::function<void(const std::string& id)>;
-  // Main thread. Nothing when the tray could not be built: no host on the session bus.
+  // Main thread. Nothing when the tray could not be built: no host on the session bus, or
+  // a watcher that refused the item or did not answer within 5 s. It turns the main context
+  // while it waits for that answer.
   static std::unique_ptr<Bandeja> criar(const std::vector<ItemMenu>& itens, AoEscolher ao_escolher,
                                         const std::optional<std::filesystem::path>& icone);
   ~Bandeja();

@@ -144,63 +144,120 @@ void pedir_fechamento(Display* x, Window w) {
   XFlush(x);
 }
 
-// With a tray host on the bus, closing the catalog window only hides it; without one, the
-// same close ends the launcher with 0.
-TEST(ProgramaReal, FecharEscondeComBandejaESaiSemEla) {
+// What stands in for the desktop's tray on the session bus.
+enum class Vigia { Nenhum, Aceita, Recusa };
+
+// Starts the stand-in watcher and waits until it owns its name. `leitura` gets the reading
+// end of its output (-1 without a watcher), to be closed by the caller.
+::testing::AssertionResult iniciar_vigia(teste::ProcessoAuxiliar& vigia, Vigia tipo,
+                                         int& leitura) {
+  leitura = -1;
+  if (tipo == Vigia::Nenhum) return ::testing::AssertionSuccess();
+  int cano[2];
+  if (::pipe2(cano, O_CLOEXEC) != 0) return ::testing::AssertionFailure() << "pipe";
+  std::vector<std::string> args{LIRNO_VIGIA_BANDEJA};
+  if (tipo == Vigia::Recusa) args.push_back("--recusar");
+  const int escrita = ::dup(cano[1]);
+  const bool iniciou = vigia.iniciar(args, escrita);
+  ::close(escrita);
+  ::close(cano[1]);
+  leitura = cano[0];
+  ::fcntl(leitura, F_SETFL, O_NONBLOCK);
+  if (!iniciou) return ::testing::AssertionFailure() << "the watcher did not start";
+  const std::string linha = teste::ler_linha(leitura, std::chrono::seconds(20));
+  if (linha != "pronto") return ::testing::AssertionFailure() << "watcher: " << linha;
+  return ::testing::AssertionSuccess();
+}
+
+// The next line of the watcher, within 20 s; empty when none came.
+std::string proxima_linha(int leitura) {
+  std::string linha;
+  (void)teste::ate_que([&] {
+    linha = teste::ler_linha(leitura, std::chrono::milliseconds(5));
+    return !linha.empty();
+  });
+  return linha;
+}
+
+// The installed launcher started with `args` beside a stand-in watcher of the given kind.
+struct PartidaComVigia {
+  teste::ProcessoAuxiliar vigia, launcher;
+  int leitura = -1;
+  Window janela = 0;  // the catalog window, once mapped
+  ~PartidaComVigia() {
+    if (leitura >= 0) ::close(leitura);
+  }
+};
+
+// Starts both and waits until the catalog window is mapped and the watcher has answered the
+// launcher's tray item.
+::testing::AssertionResult partir(PartidaComVigia& p, Display* x, const fs::path& exe,
+                                  const std::vector<std::string>& args, Vigia tipo) {
+  fs::remove(AmbienteGrafico::instancia->runtime() / plataforma::kArquivoSocketInstancia);
+  if (auto r = iniciar_vigia(p.vigia, tipo, p.leitura); !r) return r;
+  std::vector<std::string> linha_de_comando{exe.string()};
+  linha_de_comando.insert(linha_de_comando.end(), args.begin(), args.end());
+  if (!p.launcher.iniciar(linha_de_comando)) return ::testing::AssertionFailure() << "launcher";
+  const bool mapeou = teste::ate_que(
+      [&] {
+        p.janela = janela_do_processo(x, p.launcher.pid(), "Lirno Launcher");
+        return p.janela != 0 && mapeada(x, p.janela);
+      },
+      std::chrono::seconds(30));
+  if (!mapeou) return ::testing::AssertionFailure() << "the catalog window was never shown";
+  if (tipo == Vigia::Nenhum) return ::testing::AssertionSuccess();
+  const std::string linha = proxima_linha(p.leitura);
+  if (linha.rfind(tipo == Vigia::Aceita ? "item " : "recusado ", 0) != 0)
+    return ::testing::AssertionFailure() << "watcher: " << linha;
+  return ::testing::AssertionSuccess();
+}
+
+// Closing the catalog window only hides it when the launcher's tray item was accepted by
+// the watcher; without a watcher, or with one that refuses the item, the same close ends
+// the launcher with 0.
+TEST(ProgramaReal, FecharEscondeSoComBandejaRegistrada) {
   const fs::path exe = instalar_programa();
   Display* x = XOpenDisplay(nullptr);
   ASSERT_NE(x, nullptr);
-  for (bool com_bandeja : {true, false}) {
-    SCOPED_TRACE(com_bandeja ? "com bandeja" : "sem bandeja");
-    teste::ProcessoAuxiliar vigia;
-    int cano[2];
-    ASSERT_EQ(::pipe2(cano, O_CLOEXEC), 0);
-    if (com_bandeja) {
-      const int escrita = ::dup(cano[1]);
-      ASSERT_TRUE(vigia.iniciar({LIRNO_VIGIA_BANDEJA}, escrita));
-      ::close(escrita);
-    }
-    ::close(cano[1]);
-    ::fcntl(cano[0], F_SETFL, O_NONBLOCK);
-    if (com_bandeja) {
-      ASSERT_EQ(teste::ler_linha(cano[0], std::chrono::seconds(20)), "pronto");
-    }
-
-    teste::ProcessoAuxiliar launcher;
-    ASSERT_TRUE(launcher.iniciar({exe.string()}));
-    Window w = 0;
-    ASSERT_TRUE(teste::ate_que(
-        [&] {
-          w = janela_do_processo(x, launcher.pid(), "Lirno Launcher");
-          return w != 0 && mapeada(x, w);
-        },
-        std::chrono::seconds(30)));
-    if (com_bandeja) {
-      // The launcher's tray item registered with the host.
-      std::string linha;
-      ASSERT_TRUE(teste::ate_que([&] {
-        linha = teste::ler_linha(cano[0], std::chrono::milliseconds(5));
-        return !linha.empty();
-      }));
-      EXPECT_EQ(linha.rfind("item ", 0), 0u) << linha;
-    }
-    pedir_fechamento(x, w);
+  for (const auto& [nome, vigia_tipo] : {std::pair{"vigia que registra", Vigia::Aceita},
+                                         std::pair{"sem vigia", Vigia::Nenhum},
+                                         std::pair{"vigia que recusa", Vigia::Recusa}}) {
+    SCOPED_TRACE(nome);
+    PartidaComVigia p;
+    ASSERT_TRUE(partir(p, x, exe, {}, vigia_tipo));
+    pedir_fechamento(x, p.janela);
     int status = 0;
-    if (com_bandeja) {
-      ASSERT_TRUE(teste::ate_que([&] { return !mapeada(x, w); }));
-      EXPECT_EQ(::waitpid(launcher.pid(), &status, WNOHANG), 0) << "hidden, still running";
+    if (vigia_tipo == Vigia::Aceita) {
+      ASSERT_TRUE(teste::ate_que([&] { return !mapeada(x, p.janela); }));
+      EXPECT_EQ(::waitpid(p.launcher.pid(), &status, WNOHANG), 0) << "hidden, still running";
       // A second launch brings it back.
       EXPECT_EQ(teste::executar(exe, {}, ambiente_atual()).codigo, 0);
-      EXPECT_TRUE(teste::ate_que([&] { return mapeada(x, w); }));
+      EXPECT_TRUE(teste::ate_que([&] { return mapeada(x, p.janela); }));
       teste::capturar_tela("shell_programa_de_volta");
     } else {
       ASSERT_TRUE(teste::ate_que(
-          [&] { return ::waitpid(launcher.pid(), &status, WNOHANG) == launcher.pid(); }));
+          [&] { return ::waitpid(p.launcher.pid(), &status, WNOHANG) == p.launcher.pid(); }));
       EXPECT_TRUE(WIFEXITED(status));
       EXPECT_EQ(WEXITSTATUS(status), 0);
-      launcher.esquecer();
+      p.launcher.esquecer();
     }
-    ::close(cano[0]);
+  }
+  XCloseDisplay(x);
+}
+
+// A start in the tray ("--bandeja") that finds no tray for its item, no watcher at all or
+// one that refuses the item, shows the catalog window after all, and keeps running.
+TEST(ProgramaReal, PartidaNaBandejaSemBandejaMostraAJanela) {
+  const fs::path exe = instalar_programa();
+  Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(x, nullptr);
+  for (const auto& [nome, vigia_tipo] :
+       {std::pair{"sem vigia", Vigia::Nenhum}, std::pair{"vigia que recusa", Vigia::Recusa}}) {
+    SCOPED_TRACE(nome);
+    PartidaComVigia p;
+    EXPECT_TRUE(partir(p, x, exe, {"--bandeja"}, vigia_tipo));
+    int status = 0;
+    EXPECT_EQ(::waitpid(p.launcher.pid(), &status, WNOHANG), 0) << "still running";
   }
   XCloseDisplay(x);
 }

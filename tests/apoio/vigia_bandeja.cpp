@@ -1,6 +1,8 @@
 // A stand-in for the desktop's StatusNotifier watcher, for the tray tests: it owns the
 // watcher's name on the session bus it is given, says a host is registered, and writes one
-// line "item <sender> <path>" to standard output for every item that registers.
+// line "item <sender> <path>" to standard output for every item that registers. With
+// "--recusar" it answers every item's registration with an error instead, and writes
+// "recusado <sender> <path>" once the error is on its way.
 #include <gio/gio.h>
 
 #include <cstdio>
@@ -21,10 +23,22 @@ constexpr const char* kInterface = R"(<node>
 </node>)";
 
 GDBusNodeInfo* g_no = nullptr;
+bool g_recusar = false;
 
 void ao_chamar(GDBusConnection* c, const gchar* remetente, const gchar*, const gchar*,
                const gchar* metodo, GVariant* parametros, GDBusMethodInvocation* chamada,
                gpointer) {
+  if (std::string(metodo) == "RegisterStatusNotifierItem" && g_recusar) {
+    const gchar* servico = nullptr;
+    g_variant_get(parametros, "(&s)", &servico);
+    const std::string linha = std::string("recusado ") + remetente + " " + servico + "\n";
+    g_dbus_method_invocation_return_dbus_error(chamada, "org.freedesktop.DBus.Error.AccessDenied",
+                                               "item recusado");
+    g_dbus_connection_flush_sync(c, nullptr, nullptr);
+    std::fputs(linha.c_str(), stdout);
+    std::fflush(stdout);
+    return;
+  }
   if (std::string(metodo) == "RegisterStatusNotifierItem") {
     const gchar* servico = nullptr;
     g_variant_get(parametros, "(&s)", &servico);
@@ -59,7 +73,8 @@ void ao_obter_nome(GDBusConnection*, const gchar*, gpointer) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  g_recusar = argc > 1 && std::string(argv[1]) == "--recusar";
   g_no = g_dbus_node_info_new_for_xml(kInterface, nullptr);
   g_bus_own_name(G_BUS_TYPE_SESSION, "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE,
                  ao_conectar, ao_obter_nome, nullptr, nullptr, nullptr);

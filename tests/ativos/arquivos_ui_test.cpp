@@ -245,8 +245,9 @@ struct Saida {
   std::string texto;
 };
 
-Saida executar(const std::string& argumentos) {
-  const std::string comando = std::string(LIRNO_LN_ATIVOS) + " " + argumentos + " 2>/dev/null";
+// `desvios`: the shell's redirections of the run; what reaches the pipe is read.
+Saida executar(const std::string& argumentos, const std::string& desvios = "2>/dev/null") {
+  const std::string comando = std::string(LIRNO_LN_ATIVOS) + " " + argumentos + " " + desvios;
   FILE* p = ::popen(comando.c_str(), "r");
   if (!p) return {-1, ""};
   std::string texto;
@@ -275,6 +276,17 @@ TEST(LnAtivos, ListarLerHashes) {
   EXPECT_EQ(executar("hashes /index.html").texto, hashes);
   EXPECT_EQ(executar("").codigo, 2);
   EXPECT_EQ(executar("apagar /index.html").codigo, 2);
+}
+
+// Standard output on a device that takes nothing: each order fails with 1 and says why on
+// standard error, whether the output fits in the stream's buffer or not.
+TEST(LnAtivos, SaidaQueNaoSeGravaEhErro) {
+  for (const char* ordem : {"listar", "ler /vendor/lirno-ui/VERSAO", "ler /logos/launcher-icone.png",
+                            "hashes /index.html"}) {
+    const Saida s = executar(ordem, "2>&1 >/dev/full");
+    EXPECT_EQ(s.codigo, 1) << ordem;
+    EXPECT_TRUE(s.texto.starts_with("ln-ativos: write error: ")) << ordem << ": " << s.texto;
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "plataforma/chaves_registro.hpp"
 #include "plataforma/registro.hpp"
 #include "tests/apoio/temporario.hpp"
+#include "tests/programa/execucao.hpp"
 
 namespace lirno::teste {
 namespace {
@@ -153,6 +154,21 @@ TEST_F(LnComando, RecusasEMini) {
             (V{"resolve null", R"(resolve {"nome":"lntarso","estagio":"esperando","fim":null})"}));
   EXPECT_EQ(rodar({"--mini", "lntarso:nao-fechou", "mini", "normal", "mini_fechar"}),
             (V{"porta fechar-mini", "porta sair 0", "resolve null"}));
+}
+
+// A token meant as arguments that does not parse is a usage error with the parser's message,
+// never the name of a command to call.
+TEST_F(LnComando, ArgumentosQueNaoLeemComoJsonSaoErroDeUso) {
+  for (const std::string ruim : {R"({"atualizar":false)", "{atualizar:false}", "[1,", "\"aberta"}) {
+    SCOPED_TRACE(ruim);
+    const std::vector<std::string> args{"principal", "normal", "visao", ruim};
+    EXPECT_EQ(rodar(args), V{"(código de saída)"}) << "nothing was called";
+    const Execucao e = executar(LIRNO_LN_COMANDO, args, ambiente);
+    EXPECT_EQ(e.codigo, 2);
+    EXPECT_TRUE(e.erro.starts_with("ln-comando: argumentos JSON inválidos: "
+                                   "[json.exception.parse_error.101] parse error at line 1"))
+        << e.erro;
+  }
 }
 
 }  // namespace

@@ -424,7 +424,12 @@ TEST(JanelasGuiBandeja, ComHospedeiroMenuExportadoEEscolhas) {
   g_variant_unref(v);
   g_variant_unref(r);
 
-  auto itens = menu_exportado(c, remetente, menu);
+  // The menu is exported a moment after the item registered.
+  std::vector<std::pair<std::string, gint32>> itens;
+  EXPECT_TRUE(girar_ate([&] {
+    itens = menu_exportado(c, remetente, menu);
+    return !itens.empty();
+  }));
   std::vector<std::string> textos;
   for (const auto& [t, id] : itens) textos.push_back(t);
   // A literal "_" travels doubled, as the menu protocol marks mnemonics with one.

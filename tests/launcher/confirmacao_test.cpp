@@ -121,15 +121,49 @@ TEST_F(Partida, SemOldSoLimpa) {
   EXPECT_FALSE(fs::exists(estado / "launcher-tentado"));
 }
 
-TEST_F(Partida, TrocaConfirmadaApagaOOld) {
-  teste::gravar(old, "velho");
-  teste::gravar(estado / "launcher-pronto", "1.2.0\n");
-  auto r = verificar();
-  ASSERT_TRUE(r.ok());
-  EXPECT_FALSE(*r);
-  EXPECT_EQ(nomes(), std::vector<std::string>{"lnlauncher-app.exe"});
-  EXPECT_EQ(teste::ler(exe), "novo");
-  EXPECT_FALSE(fs::exists(estado / "launcher-tentado"));
+// The markers as a swap leaves them when the old process dies after the new build's
+// confirmation: "launcher-tentado" holds the catalog's version (written before the new build
+// started) and "launcher-pronto" the version built into the build that confirmed. Only a
+// build of the announced version keeps its place at its next start.
+TEST_F(Partida, SoOBuildAnunciadoEConfirmadoFica) {
+  struct Caso {
+    const char* nome;
+    std::optional<std::string> catalogo;  // none: no tried marker
+    std::string embutida;
+    bool volta;
+  };
+  const std::vector<Caso> casos = {
+      {"versao anunciada", "1.2.0", "1.2.0", false},
+      {"build de outra versao", "1.2.0", "9.9.9", true},
+      {"sem marca de tentado", std::nullopt, "1.2.0", true},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    fs::remove_all(estado);
+    fs::create_directories(estado);
+    fs::remove(rejeitado);
+    teste::gravar(exe, "novo");
+    teste::gravar(old, "velho");
+    const std::string anunciada = c.catalogo.value_or("1.2.0");
+    if (c.catalogo) marcar_tentado(estado, *c.catalogo);
+    teste::gravar(estado / "launcher-troca-pendente", kToken + ":" + anunciada);
+    auto confirmou = confirmar_troca(estado, anunciada, kToken, c.embutida);
+    ASSERT_TRUE(confirmou.ok() && *confirmou);
+
+    auto r = verificar(c.embutida);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(*r, c.volta);
+    if (c.volta) {
+      EXPECT_EQ(teste::ler(exe), "velho");
+      EXPECT_EQ(teste::ler(rejeitado), "novo");
+      EXPECT_FALSE(fs::exists(old));
+      EXPECT_EQ(teste::ler(estado / "launcher-tentado"), c.embutida);
+    } else {
+      EXPECT_EQ(nomes(), std::vector<std::string>{"lnlauncher-app.exe"});
+      EXPECT_EQ(teste::ler(exe), "novo");
+      EXPECT_EQ(teste::ler(estado / "launcher-tentado"), "1.2.0");
+    }
+  }
 }
 
 TEST_F(Partida, TrocaNuncaConfirmadaVolta) {

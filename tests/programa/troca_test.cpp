@@ -92,24 +92,39 @@ TEST(TrocaComOPrograma, VersaoAnunciadaDiferenteEhDesfeita) {
 }
 
 TEST(TrocaComOPrograma, PartidaDesfazTrocaNaoConfirmadaERelancaOAntigo) {
-  CenarioDeTroca c;
-  c.semear_registro();
-  const std::string antigo = CenarioDeTroca::ajudante("0.9.0", "confirmar");
-  // As a swap cut short leaves it: the program in place, never confirmed, the old beside it.
-  CenarioDeTroca::gravar_executavel(c.instalado, kProgramaBytes);
-  CenarioDeTroca::gravar_executavel(c.antigo, antigo);
-  const auto r = teste::executar(c.instalado, {}, ambiente_da_troca());
-  EXPECT_EQ(r.codigo, 0) << r.erro;
-  EXPECT_TRUE(teste::ler(c.instalado) == antigo);
-  EXPECT_EQ(c.estado("launcher-tentado"), "1.0.0");
-  // The restored launcher was started, and cleared the rejected program at its own start.
-  ASSERT_TRUE(teste::ate_que([&] {
-    return CenarioDeTroca::linhas(c.pasta_estado / "ajudante-partidas.txt").size() == 1;
-  }));
-  EXPECT_EQ(CenarioDeTroca::linhas(c.pasta_estado / "ajudante-partidas.txt"),
-            std::vector<std::string>{"partida 0.9.0 0"});
-  EXPECT_TRUE(
-      teste::ate_que([&] { return !fs::exists(launcher::com_sufixo(c.instalado, ".rejeitado")); }));
+  struct Caso {
+    const char* nome;
+    std::optional<std::string> tentado, pronto;
+  };
+  // As a swap cut short leaves it: the program in place, the old beside it, and no
+  // confirmation; or, when the old process died after a program whose own version (1.0.0)
+  // is not the one the catalog announced (1.2.0) confirmed, the program's own confirmation.
+  const Caso casos[] = {
+      {"nunca confirmada", std::nullopt, std::nullopt},
+      {"confirmada por outra versao", "1.2.0", "1.0.0"},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    CenarioDeTroca c;
+    c.semear_registro();
+    const std::string antigo = CenarioDeTroca::ajudante("0.9.0", "confirmar");
+    CenarioDeTroca::gravar_executavel(c.instalado, kProgramaBytes);
+    CenarioDeTroca::gravar_executavel(c.antigo, antigo);
+    if (caso.tentado) teste::gravar(c.pasta_estado / "launcher-tentado", *caso.tentado);
+    if (caso.pronto) teste::gravar(c.pasta_estado / "launcher-pronto", *caso.pronto);
+    const auto r = teste::executar(c.instalado, {}, ambiente_da_troca());
+    EXPECT_EQ(r.codigo, 0) << r.erro;
+    EXPECT_TRUE(teste::ler(c.instalado) == antigo);
+    EXPECT_EQ(c.estado("launcher-tentado"), "1.0.0");
+    // The restored launcher was started, and cleared the rejected program at its own start.
+    ASSERT_TRUE(teste::ate_que([&] {
+      return CenarioDeTroca::linhas(c.pasta_estado / "ajudante-partidas.txt").size() == 1;
+    }));
+    EXPECT_EQ(CenarioDeTroca::linhas(c.pasta_estado / "ajudante-partidas.txt"),
+              std::vector<std::string>{"partida 0.9.0 0"});
+    EXPECT_TRUE(teste::ate_que(
+        [&] { return !fs::exists(launcher::com_sufixo(c.instalado, ".rejeitado")); }));
+  }
 }
 
 TEST(TrocaComOPrograma, PosAtualizacaoSemTrocaCedeOLugar) {
