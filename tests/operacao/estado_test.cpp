@@ -409,7 +409,7 @@ Estado estado_numero(std::uint64_t n) {
 TEST_F(EstadoEmDisco, ProcessoMortoAoSalvarNuncaDeixaEstadoPelaMetade) {
   ASSERT_TRUE(salvar_estado(pasta, estado_numero(0)).ok());
   std::mt19937 aleatorio(12345);
-  std::uniform_int_distribution<unsigned> salvos(1, 3);
+  std::uniform_int_distribution<unsigned> salvos(0, 2);
   std::uniform_real_distribution<double> fracao(0, 1);
   std::chrono::nanoseconds passo{0};
   int depois_do_primeiro = 0;
@@ -424,7 +424,7 @@ TEST_F(EstadoEmDisco, ProcessoMortoAoSalvarNuncaDeixaEstadoPelaMetade) {
       }
     });
     relatos.fechar_escrita();
-    // Killed somewhere inside the save after the n-th, at the child's own pace.
+    // Killed somewhere inside its first, second or third save, at the child's own pace.
     const unsigned n = salvos(aleatorio);
     ASSERT_TRUE(teste::matar_durante_passo(filho, relatos, n, fracao(aleatorio), passo));
     ASSERT_EQ(teste::esperar_filho(filho), -1) << "the saving child ended by itself";
