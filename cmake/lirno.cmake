@@ -6,10 +6,15 @@ target_compile_options(lirno_opcoes INTERFACE -Wall -Wextra -Wpedantic -Wshadow 
 if(LIRNO_WERROR)
   target_compile_options(lirno_opcoes INTERFACE -Werror)
 endif()
+# The environment every test runs in: under the sanitizers, LeakSanitizer skips what the
+# system libraries keep for the life of the process (tests/lsan.supp).
+set(LIRNO_AMBIENTE_TESTES "")
 if(LIRNO_SANITIZERS)
   target_compile_options(lirno_opcoes INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
     -fno-sanitize-recover=undefined)
   target_link_options(lirno_opcoes INTERFACE -fsanitize=address,undefined)
+  set(LIRNO_AMBIENTE_TESTES
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
 endif()
 if(LIRNO_FUZZ)
   target_compile_options(lirno_opcoes INTERFACE -fsanitize=fuzzer-no-link,address,undefined
@@ -35,7 +40,11 @@ function(lirno_teste nome)
   target_compile_definitions(${nome} PRIVATE
     LIRNO_DADOS_TESTE="${PROJECT_SOURCE_DIR}/tests/dados"
     LIRNO_BINARIOS_TESTE="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${nome} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  set(_propriedades TIMEOUT 300)
+  if(LIRNO_AMBIENTE_TESTES)
+    list(APPEND _propriedades ENVIRONMENT "${LIRNO_AMBIENTE_TESTES}")
+  endif()
+  gtest_discover_tests(${nome} DISCOVERY_TIMEOUT 60 PROPERTIES ${_propriedades})
 endfunction()
 
 # Each folder declares its targets in *.cmake fragments (found in its sub-folders too),

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
 namespace lirno::teste {
 
@@ -71,5 +72,24 @@ struct Cano {
     return n == 1 ? ler() : '\0';
   }
 };
+
+// Kills a child inside a chosen step of its work, whatever the machine's speed. The child
+// writes one byte on `cano` when it starts and one after each step it completes. This
+// waits for the start and `passos` step reports, then kills the child `fracao` (0 to 1) of
+// one step's time later: the mean time of the steps just reported, or `passo` when none
+// was waited for; `passo` becomes the time measured. False when the pipe closed before
+// the reports came (the child ended by itself and is not killed).
+inline bool matar_durante_passo(pid_t filho, Cano& cano, unsigned passos, double fracao,
+                                std::chrono::nanoseconds& passo) {
+  if (cano.ler() == '\0') return false;
+  const auto inicio = std::chrono::steady_clock::now();
+  for (unsigned i = 0; i < passos; ++i)
+    if (cano.ler() == '\0') return false;
+  if (passos > 0) passo = (std::chrono::steady_clock::now() - inicio) / passos;
+  std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::nanoseconds>(
+      std::chrono::duration<double, std::nano>(static_cast<double>(passo.count()) * fracao)));
+  ::kill(filho, SIGKILL);
+  return true;
+}
 
 }  // namespace lirno::teste

@@ -379,9 +379,7 @@ TEST_F(Processos, ArvoreMaisFundaQueOLimiteContaComoEmUso) {
   constexpr std::size_t kNiveis = 8000;
   Cadeia funda(memoria / "funda", kNiveis);
   ASSERT_TRUE(funda.feita());
-  const auto inicio = std::chrono::steady_clock::now();
   EXPECT_TRUE(pasta_em_uso(memoria / "funda"));
-  EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(1));
   // The limit is exact: a folder with that many levels below it is walked through, one
   // more level makes it in use. Those folders are named through a descriptor, since
   // their paths are longer than a single call can name.

@@ -2,12 +2,12 @@
 // fonts, licences and logos) and the ln-ativos command that shows it.
 #include <openssl/evp.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "src/ativos/tabela.hpp"
@@ -127,7 +127,8 @@ TEST(ArquivosUi, HashesDasPaginasSaoOsQuatroGlobais) {
   for (const char* script :
        {"/app.js", "/mini.js", "/vendor/lirno-ui/lirno-ui.js", "/instalador.js"}) {
     std::string texto = ler_fonte(script);
-    texto = std::regex_replace(texto, std::regex("\r\n"), "\n");
+    for (auto i = texto.find("\r\n"); i != std::string::npos; i = texto.find("\r\n", i))
+      texto.erase(i, 1);
     esperados.push_back("'sha256-" + base64(sha256(texto)) + "'");
     EXPECT_EQ(esperados.back().size(), 53u);
   }
@@ -159,7 +160,7 @@ TEST(ArquivosUi, VersaoENotaDeOrigem) {
   ASSERT_EQ(fonte.size(), 4u);
   EXPECT_EQ(fonte[1], "versao: 0.3.5");
   EXPECT_TRUE(fonte[2].starts_with("origem: lirno-launcher")) << fonte[2];
-  EXPECT_TRUE(std::regex_match(fonte[3], std::regex("commit: [0-9a-f]{40}"))) << fonte[3];
+  EXPECT_THAT(fonte[3], ::testing::MatchesRegex("commit: [0-9a-f]{40}"));
 }
 
 TEST(ArquivosUi, FontesWoff2ELicencas) {

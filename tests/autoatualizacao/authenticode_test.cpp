@@ -37,8 +37,11 @@ const std::string kValida = saida("Valid", "CN=Lirno Tecnologia LTDA, O=Lirno, C
 
 // A query that answers the given output and counts its calls.
 struct ConsultaFalsa {
-  explicit ConsultaFalsa(plataforma::ResultadoSo<plataforma::SaidaDaConsulta> r)
-      : resposta(std::move(r)) {}
+  // The answer is built in place from its value or error: moving a whole ResultadoSo in
+  // makes g++ 12 with the sanitizers warn that the error side its variant never built
+  // may be read uninitialised.
+  template <class Resposta>
+  explicit ConsultaFalsa(Resposta r) : resposta(std::move(r)) {}
   plataforma::ResultadoSo<plataforma::SaidaDaConsulta> resposta;
   unsigned chamadas = 0;
   fs::path alvo;

@@ -409,27 +409,30 @@ Estado estado_numero(std::uint64_t n) {
 TEST_F(EstadoEmDisco, ProcessoMortoAoSalvarNuncaDeixaEstadoPelaMetade) {
   ASSERT_TRUE(salvar_estado(pasta, estado_numero(0)).ok());
   std::mt19937 aleatorio(12345);
-  std::uniform_int_distribution<int> espera_us(0, 4000);
+  std::uniform_int_distribution<unsigned> salvos(0, 2);
+  std::uniform_real_distribution<double> fracao(0, 1);
+  std::chrono::nanoseconds passo{0};
   int depois_do_primeiro = 0;
   for (int vez = 0; vez < 200; ++vez) {
-    teste::Cano salvou;
+    teste::Cano relatos;
     const pid_t filho = teste::em_processo_filho([&] {
-      salvou.fechar_leitura();
+      relatos.fechar_leitura();
+      relatos.escrever('c');
       for (std::uint64_t n = 1;; ++n) {
         if (!salvar_estado(pasta, estado_numero(n)).ok()) return 1;
-        if (n == 1) salvou.escrever('s');
+        relatos.escrever('s');
       }
     });
-    salvou.fechar_escrita();
-    // Kill it while it is in the middle of a later save, whatever the machine's speed.
-    ASSERT_EQ(salvou.ler(), 's');
-    std::this_thread::sleep_for(std::chrono::microseconds(espera_us(aleatorio)));
-    ::kill(filho, SIGKILL);
+    relatos.fechar_escrita();
+    // Killed somewhere inside its first, second or third save, at the child's own pace.
+    const unsigned n = salvos(aleatorio);
+    ASSERT_TRUE(teste::matar_durante_passo(filho, relatos, n, fracao(aleatorio), passo));
     ASSERT_EQ(teste::esperar_filho(filho), -1) << "the saving child ended by itself";
     const std::string bytes = teste::ler(arquivo);
     auto lido = ler_estado_json(bytes);
     ASSERT_TRUE(lido.ok()) << "vez " << vez << ": " << bytes.size() << " bytes";
-    ASSERT_GE(lido->ultimo_numero, 1u) << "vez " << vez;  // never an older file back
+    // Never an older file back than the last save the child finished.
+    ASSERT_GE(lido->ultimo_numero, n) << "vez " << vez;
     ASSERT_EQ(*lido, estado_numero(lido->ultimo_numero)) << "vez " << vez;
     depois_do_primeiro += lido->ultimo_numero > 1;
   }

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <map>
 #include <random>
-#include <thread>
 
 #include "nucleo/base/utilidades.hpp"
 #include "nucleo/operacao/estado.hpp"
@@ -353,23 +352,19 @@ TEST(AceitacaoInterrompida, ProcessoMortoNuncaDeixaConjuntoMisturadoNemAntigo) {
     if (it == conjuntos.end()) it = conjuntos.emplace(n, conjunto_numero(n)).first;
     return it->second;
   };
-  // How long one acceptance takes here (the first one warms up), for a first guess.
+  // How long one acceptance takes here (the first one warms up), for the kills that
+  // come before the child reported any; each round then measures it anew.
   ASSERT_TRUE(aceitar(t, conjunto(10)).ok());
-  std::chrono::nanoseconds mais_longa{0};
+  std::chrono::nanoseconds passo{0};
   for (std::uint64_t n = 11; n <= 12; ++n) {
     const auto inicio = std::chrono::steady_clock::now();
     ASSERT_TRUE(aceitar(t, conjunto(n)).ok());
-    mais_longa =
-        std::max<std::chrono::nanoseconds>(mais_longa, std::chrono::steady_clock::now() - inicio);
+    passo = std::max<std::chrono::nanoseconds>(passo, std::chrono::steady_clock::now() - inicio);
   }
-  // The kill comes after a random pause of up to `janela`, which adapts so that about
-  // half the kills land before the child's first acceptance saved the state and half
-  // after, whatever the machine's speed.
-  double janela_us = std::clamp<double>(
-      static_cast<double>(
-          std::chrono::duration_cast<std::chrono::microseconds>(mais_longa).count() * 2),
-      100, 50000);
+  // Each kill lands inside the child's first, second or third acceptance, at a random
+  // point of it, following the child's own reports rather than a guess of its speed.
   std::mt19937 aleatorio(20240609);
+  std::uniform_int_distribution<unsigned> aceitos(0, 2);
   std::uniform_real_distribution<double> fracao(0, 1);
 
   // A few hundred kills, fewer where the disk makes each acceptance slow, so that the
@@ -386,22 +381,23 @@ TEST(AceitacaoInterrompida, ProcessoMortoNuncaDeixaConjuntoMisturadoNemAntigo) {
   for (; vezes < kVezes; ++vezes) {
     if (vezes >= kVezesMinimas && std::chrono::steady_clock::now() > prazo) break;
     for (std::uint64_t n = ultimo + 1; n <= ultimo + kPorVez; ++n) (void)conjunto(n);
-    teste::Cano comecou;
+    teste::Cano relatos;
     const pid_t filho = teste::em_processo_filho([&] {
-      comecou.fechar_leitura();
-      comecou.escrever('c');
+      relatos.fechar_leitura();
+      relatos.escrever('c');
       // Newer sets, then the last one again and again (the same bytes pass again) until
       // the kill.
-      for (std::uint64_t n = ultimo + 1;; n = std::min(n + 1, ultimo + kPorVez))
+      for (std::uint64_t n = ultimo + 1;; n = std::min(n + 1, ultimo + kPorVez)) {
         if (!aceitar(t, conjuntos.at(n)).ok()) return 1;
+        relatos.escrever('a');
+      }
     });
-    comecou.fechar_escrita();
-    ASSERT_EQ(comecou.ler(), 'c');
-    std::this_thread::sleep_for(
-        std::chrono::microseconds(static_cast<std::int64_t>(fracao(aleatorio) * janela_us)));
-    ::kill(filho, SIGKILL);
-    const int codigo = teste::esperar_filho(filho);
-    ASSERT_EQ(codigo, -1) << "vez " << vezes << ": an acceptance after an interrupted one failed";
+    relatos.fechar_escrita();
+    const unsigned antes = aceitos(aleatorio);
+    ASSERT_TRUE(teste::matar_durante_passo(filho, relatos, antes, fracao(aleatorio), passo))
+        << "vez " << vezes << ": an acceptance after an interrupted one failed";
+    ASSERT_EQ(teste::esperar_filho(filho), -1)
+        << "vez " << vezes << ": an acceptance after an interrupted one failed";
     // The killed holder's lock; breaking such a lock is the lock's own business.
     fs::remove(t.pasta_estado() / "trava");
     no_meio += !arquivos_pendentes(t).empty();
@@ -410,9 +406,9 @@ TEST(AceitacaoInterrompida, ProcessoMortoNuncaDeixaConjuntoMisturadoNemAntigo) {
     bool recuperado = false;
     auto e = carregar_estado(t.pasta_estado(), recuperado);
     ASSERT_TRUE(e.ok());
-    const bool avancou = e->ultimo_numero > ultimo;
-    avancos += avancou;
-    janela_us = std::clamp(janela_us * (avancou ? 0.9 : 1.1), 100.0, 50000.0);
+    // Never older than the last acceptance the child reported.
+    ASSERT_GE(e->ultimo_numero, ultimo + antes) << "vez " << vezes;
+    avancos += e->ultimo_numero > ultimo;
     ultimo = e->ultimo_numero;
   }
   EXPECT_EQ(ruins, 0) << "of " << vezes << " kills";

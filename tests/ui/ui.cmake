@@ -7,9 +7,10 @@ file(GLOB _testes_ui CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.test.mjs)
 foreach(_t ${_testes_ui})
   get_filename_component(_nome ${_t} NAME_WE)
   add_test(NAME paginas_${_nome} COMMAND ${LIRNO_NODE} --test --test-reporter=tap ${_t})
+  set(_ambiente "LIRNO_BUILD=${PROJECT_BINARY_DIR}" ${LIRNO_AMBIENTE_TESTES})
   # The longest tests of the suite: a high cost makes CTest start them first.
   set_tests_properties(paginas_${_nome} PROPERTIES
-    ENVIRONMENT "LIRNO_BUILD=${PROJECT_BINARY_DIR}"
+    ENVIRONMENT "${_ambiente}"
     COST 1000
     TIMEOUT 300)
 endforeach()
