@@ -107,9 +107,7 @@ Resultado<void> voltar_ou_desabilitar(operacao::ContextoOperacao& ctx, std::stri
     diario.id = std::string(id);
     diario.versao = anterior.versao;
     diario.sha256_executavel = anterior.sha256_executavel;
-    auto atual = pf::ler_arquivo(caminho_atual(a, id));
-    diario.arquivos.push_back(arquivo_do_diario(
-        caminho_atual(a, id), atual.ok() ? std::optional<std::string>(*atual) : std::nullopt));
+    guardar_no_diario(diario, caminho_atual(a, id));
     if (auto r = abrir_diario(a, diario); !r.ok()) return r;
     if (auto r = escrever_atomico(caminho_atual(a, id),
                                   texto_atual(anterior.versao, anterior.sha256_executavel));

@@ -146,6 +146,15 @@ ArquivoDoDiario arquivo_do_diario(const fs::path& caminho,
   return a;
 }
 
+void guardar_no_diario(Diario& diario, const fs::path& caminho) {
+  auto bytes = pf::ler_arquivo(caminho);
+  if (bytes.ok()) {
+    diario.arquivos.push_back(arquivo_do_diario(caminho, *bytes));
+  } else if (pf::codigo::ausente(bytes.erro().codigo_windows)) {
+    diario.arquivos.push_back(arquivo_do_diario(caminho, std::nullopt));
+  }
+}
+
 void restaurar_do_diario(const ArquivoDoDiario& arquivo) {
   const fs::path caminho(arquivo.caminho);
   if (!arquivo.hex) {

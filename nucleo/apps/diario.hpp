@@ -76,6 +76,9 @@ Resultado<operacao::Trava> tomar_trava(operacao::ContextoOperacao& ctx);
 // The kept file, and the bytes it held.
 ArquivoDoDiario arquivo_do_diario(const std::filesystem::path& caminho,
                                   const std::optional<std::string>& bytes);
+// Keeps the file as it is now in the journal: its bytes, or that there is none. A file that
+// exists but cannot be read is not kept, so that an undo never deletes what it could not keep.
+void guardar_no_diario(Diario& diario, const std::filesystem::path& caminho);
 // Puts the kept file back: its bytes, or no file. Failures are ignored.
 void restaurar_do_diario(const ArquivoDoDiario& arquivo);
 

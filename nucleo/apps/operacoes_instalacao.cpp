@@ -268,13 +268,8 @@ Resultado<void> reparar_app(ContextoOperacao& ctx, std::string_view id_pedido) {
   diario.sha256_executavel = preparado->sha256_executavel;
   diario.preparo = preparado->pasta.string();
   diario.afastada = nome_afastado(alvo).string();
-  for (const fs::path& p : {caminho_atual(a, id), caminho_manifesto_nm(a, id)}) {
-    auto bytes = pf::ler_arquivo(p);
-    if (bytes.ok() || pf::codigo::ausente(bytes.erro().codigo_windows))
-      diario.arquivos.push_back(arquivo_do_diario(
-          p, bytes.ok() ? std::optional<std::string>(std::move(*bytes)) : std::nullopt));
-    if (!it->second.registro_nm) break;
-  }
+  guardar_no_diario(diario, caminho_atual(a, id));
+  if (it->second.registro_nm) guardar_no_diario(diario, caminho_manifesto_nm(a, id));
   if (auto r = abrir_diario(a, diario); !r.ok()) {
     descartar_preparo(a, preparado->pasta);
     return r;
