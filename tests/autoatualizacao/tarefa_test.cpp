@@ -9,6 +9,7 @@
 
 #include "nucleo/autoatualizacao/reabrir.hpp"
 #include "plataforma/codigos_windows.hpp"
+#include "tests/apoio/espera_real.hpp"
 #include "tests/apoio/tempo_falso.hpp"
 #include "tests/autoatualizacao/cenario.hpp"
 
@@ -163,13 +164,16 @@ TEST_F(TarefaTroca, FalhasERecuosSaoRegistrados) {
 TEST(Reabrir, ExecutavelPastaEAusente) {
   teste::PastaTemporaria t;
   // An executable is started without arguments.
-  teste::gravar(t / "launcher", "#!/bin/sh\necho \"$#\" > \"$0.n\"\n");
+  teste::gravar(t / "launcher",
+                "#!/bin/sh\necho \"$#\" > \"$0.tmp\" && /bin/mv \"$0.tmp\" \"$0.n\"\n");
   fs::permissions(t / "launcher", fs::perms::owner_all);
   ASSERT_TRUE(reabrir_launcher(t / "launcher").ok());
   // A folder (an application bundle) goes to the program "open" with "-n" and the folder.
   fs::create_directories(t / "bin");
   fs::create_directories(t / "Lirno.app");
-  teste::gravar(t / "bin" / "open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n");
+  teste::gravar(
+      t / "bin" / "open",
+      "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.tmp\" && /bin/mv \"$0.tmp\" \"$0.args\"\n");
   fs::permissions(t / "bin" / "open", fs::perms::owner_all);
   const std::string path_antes = ::getenv("PATH") ? ::getenv("PATH") : "";
   ::setenv("PATH", (t / "bin").c_str(), 1);
@@ -181,10 +185,9 @@ TEST(Reabrir, ExecutavelPastaEAusente) {
   ASSERT_FALSE(ausente.ok());
   EXPECT_EQ(ausente.erro(), Erro(TipoErro::Sistema, "No such file or directory (os error 2)"));
 
-  const auto limite = std::chrono::steady_clock::now() + 20s;
-  while ((!fs::exists(t / "launcher.n") || !fs::exists(t / "bin" / "open.args")) &&
-         std::chrono::steady_clock::now() < limite)
-    std::this_thread::sleep_for(5ms);
+  // The stand-ins write under a temporary name and rename, so a file that exists is whole.
+  ASSERT_TRUE(teste::ate_que(
+      [&] { return fs::exists(t / "launcher.n") && fs::exists(t / "bin" / "open.args"); }));
   EXPECT_EQ(teste::ler(t / "launcher.n"), "0\n");
   EXPECT_EQ(teste::ler(t / "bin" / "open.args"), "-n\n" + (t / "Lirno.app").string() + "\n");
 }
