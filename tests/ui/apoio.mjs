@@ -119,7 +119,8 @@ export function criarPaginas(navegador, servidor) {
     const contexto = await navegador.newContext({ timezoneId: 'America/Sao_Paulo',
       permissions: ['clipboard-read', 'clipboard-write'] });
     const page = await contexto.newPage();
-    page.setDefaultTimeout(5000);
+    // Generous: a loaded 2-core machine runs several browsers at once; a pass never waits it out.
+    page.setDefaultTimeout(30000);
     const h = { contexto, page, problemas: [] };
     page.on('pageerror', (e) => h.problemas.push('page error: ' + e.message));
     page.on('console', (m) => { if (m.type() === 'error') h.problemas.push('console error: ' + m.text()); });

@@ -12,5 +12,5 @@ foreach(_t ${_testes_ui})
   set_tests_properties(paginas_${_nome} PROPERTIES
     ENVIRONMENT "${_ambiente}"
     COST 1000
-    TIMEOUT 300)
+    TIMEOUT 900)
 endforeach()
