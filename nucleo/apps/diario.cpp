@@ -73,11 +73,13 @@ void retomar_retorno(operacao::ContextoOperacao& ctx, const Diario& d) {
     return;  // saved: done
   for (const ArquivoDoDiario& a : d.arquivos) restaurar_do_diario(a);
   registrar_integracoes(ctx, d.id);
-  if (const catalogo::App* app = operacao::buscar_app(ctx, d.id)) (void)reescrever_atalho(ctx, *app);
+  if (const catalogo::App* app = operacao::buscar_app(ctx, d.id))
+    (void)reescrever_atalho(ctx, *app);
 }
 
 // The journal names only what an operation of the app `id` touches: its own folder, its
-// shortcuts, a staging folder. Anything else was not written by an operation of ours.
+// shortcuts, a staging folder, and kept bytes that read back. Anything else was not
+// written by an operation of ours, and is set aside whole.
 bool plausivel(const Ambiente& a, const Diario& d) {
   if (!catalogo::id_valido(d.id)) return false;
   for (const std::string& id : d.remover)
@@ -86,6 +88,7 @@ bool plausivel(const Ambiente& a, const Diario& d) {
   for (const ArquivoDoDiario& arquivo : d.arquivos) {
     const fs::path pai = fs::path(arquivo.caminho).parent_path();
     if (pai != app && pai != a.pasta_atalhos) return false;
+    if (arquivo.hex && !bytes_de_hex(*arquivo.hex)) return false;
   }
   if (!d.preparo.empty() && fs::path(d.preparo).parent_path() != operacao::pasta_preparo(a))
     return false;
@@ -101,7 +104,8 @@ fs::path caminho_diario(const Ambiente& ambiente) {
 Resultado<void> abrir_diario(const Ambiente& ambiente, const Diario& diario) {
   std::string bytes;
   try {
-    bytes = json::para_json(diario).dump(-1, ' ', false, json::JsonOrdenado::error_handler_t::replace);
+    bytes =
+        json::para_json(diario).dump(-1, ' ', false, json::JsonOrdenado::error_handler_t::replace);
   } catch (const std::exception& e) {
     return Erro(TipoErro::Sistema, e.what());
   }

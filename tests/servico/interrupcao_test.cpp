@@ -10,6 +10,8 @@
 #include <atomic>
 #include <random>
 
+#include <nlohmann/json.hpp>
+
 #include "nucleo/apps/atalhos.hpp"
 #include "nucleo/apps/diario.hpp"
 #include "nucleo/apps/instalacao_app.hpp"
@@ -122,8 +124,10 @@ class Interrupcao : public CenarioOperacoes {
     for (const auto& [id, i] : estado.instalados) {
       const fs::path pasta = versao(id, i.versao);
       const std::string exe = teste::ler(operacao::executavel_na_versao(pasta, i.executavel));
-      if (calcular_sha256(exe) != i.sha256_executavel) f.push_back(id + ": executable missing or changed");
-      if (teste::ler(apps::caminho_atual(a, id)) != apps::texto_atual(i.versao, i.sha256_executavel))
+      if (calcular_sha256(exe) != i.sha256_executavel)
+        f.push_back(id + ": executable missing or changed");
+      if (teste::ler(apps::caminho_atual(a, id)) !=
+          apps::texto_atual(i.versao, i.sha256_executavel))
         f.push_back(id + ": atual.json differs from the record");
       auto versao_registrada = reg.ler_valor(Colmeia::HKCU, entrada(id), "DisplayVersion");
       if (!versao_registrada.ok() || versao_registrada->texto != i.versao)
@@ -173,7 +177,8 @@ class Interrupcao : public CenarioOperacoes {
 
  private:
   std::vector<std::pair<std::string, fs::path>> lugares() {
-    return {{"base", base()}, {"atalhos", t.ambiente().pasta_atalhos}, {"registro", registro().raiz()}};
+    return {
+        {"base", base()}, {"atalhos", t.ambiente().pasta_atalhos}, {"registro", registro().raiz()}};
   }
 
   fs::path instante_;
@@ -211,6 +216,37 @@ TEST_F(Interrupcao, DesinstalacaoERemocaoDeTodos) {
   EXPECT_GT(campanha("remove all", 30, [&] { (void)servico().remover_todos(); }), 0);
 }
 
+// A journal the next operation cannot trust (one that names a file outside the app's own
+// places, kept bytes that do not read, or no journal at all) is set aside whole: it neither
+// removes nor rewrites anything.
+TEST_F(Interrupcao, DiarioQueNaoSeConfiaEDeixadoDeLado) {
+  instalar_com(kEditor, {"direto"});
+  const fs::path alheio = base().parent_path() / "alheio.txt";
+  teste::gravar(alheio, "do usuário");
+  // A return or an install to a version the record does not hold: the replay would put the
+  // named file back.
+  auto diario = [&](const char* tipo, nlohmann::json arquivo) {
+    return nlohmann::json{{"tipo", tipo},
+                          {"id", kEditor},
+                          {"versao", "9.9.9"},
+                          {"sha256_executavel", "x"},
+                          {"arquivos", nlohmann::json::array({arquivo})}}
+        .dump();
+  };
+  const std::pair<const char*, std::string> casos[] = {
+      {"outside file", diario("retorno", {{"caminho", alheio.string()}})},
+      {"bytes that do not read",
+       diario("instalacao",
+              {{"caminho", apps::caminho_atual(t.ambiente(), kEditor).string()}, {"hex", "zz"}})},
+      {"cut short", "{\"tipo\":"},
+  };
+  for (const auto& [nome, texto] : casos) {
+    teste::gravar(apps::caminho_diario(t.ambiente()), texto);
+    ASSERT_TRUE(servico().visao(false).ok()) << nome;
+    EXPECT_EQ(teste::ler(alheio), "do usuário") << nome;
+    EXPECT_EQ(conferir(), std::vector<std::string>{}) << nome;
+  }
+}
 
 TEST_F(Interrupcao, TemporariosDeProcessosMortosSaemNaProximaOperacao) {
   const pid_t morto = teste::em_processo_filho([] { return 0; });
