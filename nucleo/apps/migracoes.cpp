@@ -105,11 +105,10 @@ void migrar_associacoes(operacao::ContextoOperacao& ctx) {
 void executar_migracoes(operacao::ContextoOperacao& ctx) {
   // All under one lock, with one save at most: every take of the lock reads the state again,
   // and every save flushes it. A lock held elsewhere past its waiting time skips them all.
-  const bool atalhos = precisa_atalhos(ctx);
-  const bool registros = precisa_registros(ctx);
+  // What is needed is judged from the state read under the lock.
   (void)sob_trava(ctx, [&] {
-    bool mudou = atalhos && atalhos_sob_trava(ctx);
-    mudou = (registros && registros_sob_trava(ctx)) || mudou;
+    bool mudou = precisa_atalhos(ctx) && atalhos_sob_trava(ctx);
+    mudou = (precisa_registros(ctx) && registros_sob_trava(ctx)) || mudou;
     if (mudou) salvar(ctx);
     associacoes_de_todos(ctx);
     limpar_preparos_abandonados(ctx.ambiente());
