@@ -6,6 +6,7 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "plataforma/arquivos.hpp"
 #include "plataforma/codigos_windows.hpp"
+#include "plataforma/decimal.hpp"
 #include "plataforma/hex.hpp"
 #include "plataforma/processo_atual.hpp"
 #include "plataforma/relogio.hpp"
@@ -80,24 +82,16 @@ std::optional<std::uint32_t> dono_do_temporario(std::string_view nome) {
   constexpr std::size_t kDigitosDaMarca = 16;
   const std::size_t p = nome.rfind("tmp");
   if (p == std::string_view::npos || (p > 0 && nome[p - 1] != '.')) return std::nullopt;
-  std::string_view resto = nome.substr(p + 3);
-  auto numero = [&resto](std::uint64_t teto) -> std::optional<std::uint64_t> {
-    std::uint64_t v = 0;
-    std::size_t i = 0;
-    for (; i < resto.size() && resto[i] >= '0' && resto[i] <= '9' && i < 20; ++i) {
-      v = v * 10 + static_cast<std::uint64_t>(resto[i] - '0');
-      if (v > teto) return std::nullopt;
-    }
-    if (i == 0 || i >= resto.size() || resto[i] != '-') return std::nullopt;
-    resto.remove_prefix(i + 1);
-    return v;
-  };
-  const auto pid = numero(UINT32_MAX);
-  if (!pid || !numero(UINT64_MAX / 10)) return std::nullopt;
-  if (resto.size() != kDigitosDaMarca) return std::nullopt;
-  for (char c : resto)
-    if (!hex_ascii(c)) return std::nullopt;
-  return static_cast<std::uint32_t>(*pid);
+  const std::string_view resto = nome.substr(p + 3);
+  const std::size_t a = resto.find('-');
+  const std::size_t b = a == std::string_view::npos ? a : resto.find('-', a + 1);
+  if (b == std::string_view::npos) return std::nullopt;
+  const auto pid = numero_decimal<std::uint32_t>(resto.substr(0, a));
+  const std::string_view marca = resto.substr(b + 1);
+  if (!pid || !numero_decimal<std::uint64_t>(resto.substr(a + 1, b - a - 1)) ||
+      marca.size() != kDigitosDaMarca || !std::all_of(marca.begin(), marca.end(), hex_ascii))
+    return std::nullopt;
+  return pid;
 }
 
 void remover_temporarios_abandonados(const fs::path& pasta) {

@@ -11,7 +11,6 @@
 #include "nucleo/apps/pacote.hpp"
 
 #include <algorithm>
-#include <charconv>
 
 #include "nucleo/apps/resumo_sha256.hpp"
 #include "nucleo/apps/zip_seguro.hpp"
@@ -23,6 +22,7 @@
 #include "nucleo/operacao/trava.hpp"
 #include "nucleo/rede/download.hpp"
 #include "plataforma/arquivos_troca.hpp"
+#include "plataforma/decimal.hpp"
 #include "plataforma/memoria_grande.hpp"
 #include "plataforma/processo_atual.hpp"
 #include "plataforma/relogio.hpp"
@@ -68,17 +68,6 @@ class PacoteEmMemoria final : public rede::ReceptorDeCorpo {
   pf::MemoriaGrande bytes_;
 };
 
-// The digits of a name part: a decimal number without sign that fits the type.
-template <class T>
-std::optional<T> numero(std::string_view texto) {
-  T v{};
-  if (texto.empty() || texto.find_first_not_of("0123456789") != std::string_view::npos)
-    return std::nullopt;
-  const auto [fim, erro] = std::from_chars(texto.data(), texto.data() + texto.size(), v);
-  if (erro != std::errc() || fim != texto.data() + texto.size()) return std::nullopt;
-  return v;
-}
-
 }  // namespace
 
 std::string comentario_esperado(std::string_view id, std::string_view versao) {
@@ -97,9 +86,9 @@ std::optional<std::uint32_t> dono_do_preparo(std::string_view nome) {
   if (a == std::string_view::npos) return std::nullopt;
   const std::size_t b = nome.find('-', a + 1);
   if (b == std::string_view::npos) return std::nullopt;
-  const auto pid = numero<std::uint32_t>(nome.substr(0, a));
-  if (!pid || !numero<std::uint64_t>(nome.substr(a + 1, b - a - 1)) ||
-      !numero<std::uint64_t>(nome.substr(b + 1)))
+  const auto pid = numero_decimal<std::uint32_t>(nome.substr(0, a));
+  if (!pid || !numero_decimal<std::uint64_t>(nome.substr(a + 1, b - a - 1)) ||
+      !numero_decimal<std::uint64_t>(nome.substr(b + 1)))
     return std::nullopt;
   return pid;
 }
