@@ -5,7 +5,6 @@
 #include <stdlib.h>
 
 #include <future>
-#include <thread>
 
 #include "nucleo/autoatualizacao/reabrir.hpp"
 #include "plataforma/codigos_windows.hpp"
@@ -18,7 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace pf = plataforma;
-using namespace std::chrono_literals;
 using teste::CenarioDeTroca;
 using Preparo = ResultadoDe<std::optional<launcher::LauncherPreparado>, ErroComando>;
 

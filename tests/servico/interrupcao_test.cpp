@@ -93,6 +93,7 @@ class Interrupcao : public CenarioOperacoes {
     long total = 0;
     EXPECT_FALSE(em_filho(0, operacao, &total));
     EXPECT_GT(total, 10) << nome;
+    if (total < 1) return 0;  // the whole run reported nothing: no step to draw
     std::mt19937 aleatorio(static_cast<unsigned>(std::hash<std::string>{}(nome)));
     std::uniform_int_distribution<long> passo(1, total);
     int mortes = 0;

@@ -4,10 +4,10 @@ find_program(LIRNO_NODE node REQUIRED)
 add_test(NAME kit_manifesto
   COMMAND ${LIRNO_NODE} ${PROJECT_SOURCE_DIR}/ferramentas/kit.mjs conferir)
 file(GLOB _testes_ui CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.test.mjs)
+set(_ambiente "LIRNO_BUILD=${PROJECT_BINARY_DIR}" ${LIRNO_AMBIENTE_TESTES})
 foreach(_t ${_testes_ui})
   get_filename_component(_nome ${_t} NAME_WE)
   add_test(NAME paginas_${_nome} COMMAND ${LIRNO_NODE} --test --test-reporter=tap ${_t})
-  set(_ambiente "LIRNO_BUILD=${PROJECT_BINARY_DIR}" ${LIRNO_AMBIENTE_TESTES})
   # The longest tests of the suite: a high cost makes CTest start them first.
   set_tests_properties(paginas_${_nome} PROPERTIES
     ENVIRONMENT "${_ambiente}"
