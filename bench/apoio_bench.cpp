@@ -154,9 +154,18 @@ long pico_kib() {
 }
 
 double mediana(std::vector<double> v) {
+  if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
   const std::size_t n = v.size();
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+std::string resumo_razoes(const std::vector<double>& v, int casas, const std::string& nota) {
+  const auto [menor, maior] = std::minmax_element(v.begin(), v.end());
+  char b[128];
+  std::snprintf(b, sizeof b, "%.*f (mín %.*f, máx %.*f, %zu rodadas", casas, mediana(v), casas,
+                v.empty() ? 0 : *menor, casas, v.empty() ? 0 : *maior, v.size());
+  return b + nota + ")";
 }
 
 void preparar(const fs::path& destino) {

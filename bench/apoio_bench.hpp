@@ -36,7 +36,14 @@ double rodar(const std::vector<std::string>& argumentos, std::string* saida = nu
 // carries the spawning parent's peak across posix_spawn's shared-memory exec.
 long pico_kib();
 
+// 0 for no values, so that a summary of a run that measured nothing still prints.
 double mediana(std::vector<double> valores);
+
+// The median of per-round ratios with the least, the greatest and the count, as every
+// benchmark prints them: "0.82 (mín 0.75, máx 0.91, 7 rodadas)". `nota` goes inside the
+// parentheses after the count.
+std::string resumo_razoes(const std::vector<double>& v, int casas = 2,
+                          const std::string& nota = "");
 
 // An empty destination folder, with no dirty data of earlier runs left to write back.
 void preparar(const std::filesystem::path& destino);

@@ -3,5 +3,5 @@
 if(TARGET lirno_servico_teste)
   lirno_bench(bench_atualizacao_catalogo
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/atualizacao_catalogo.cpp
-    DEPS lirno_servico lirno_servico_teste CURL::libcurl)
+    DEPS lirno_servico lirno_servico_teste lirno_bench_apoio CURL::libcurl)
 endif()

@@ -41,6 +41,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/apoio_bench.hpp"
 #include "nucleo/catalogo/conferencia.hpp"
 #include "nucleo/operacao/contexto.hpp"
 #include "nucleo/rede/download.hpp"
@@ -83,16 +84,11 @@ namespace {
 using namespace lirno;
 namespace fs = std::filesystem;
 using Relogio = std::chrono::steady_clock;
+using bench::mediana;
+using bench::resumo_razoes;
 
 double ms_desde(Relogio::time_point inicio) {
   return std::chrono::duration<double, std::milli>(Relogio::now() - inicio).count();
-}
-
-double mediana(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const std::size_t m = v.size() / 2;
-  return v.size() % 2 != 0 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
 
 // ---- The child processes
@@ -364,12 +360,13 @@ int comparar_processos(int rodadas) {
   std::map<std::string, std::vector<double>> partes;
   for (int i = 0; i < std::min(rodadas, 9); ++i) {
     const std::string partida = std::to_string(ms_monotonico());
-    const Processo p = rodar({eu, "--uma-atualizacao", porta, c.ca_teste.string(),
-                              pasta("c", i), partida},
-                             true);
+    const Processo p =
+        rodar({eu, "--uma-atualizacao", porta, c.ca_teste.string(), pasta("c", i), partida}, true);
     if (!p.ok) return 1;
     auto valores = ler_fases(p.saida);
     valores["total"] = p.ms;
+    // Per round: the difference of two medians is no median of the difference.
+    valores["saida"] = p.ms - valores["fim"];
     for (const auto& [nome, ms] : valores) partes[nome].push_back(ms);
   }
   auto parte = [&](const char* nome) { return mediana(partes[nome]); };
@@ -383,12 +380,11 @@ int comparar_processos(int rodadas) {
   std::printf(
       "  curl: um GET do catálogo (--cacert pacote embutido + CA de teste)        %7.2f ms\n",
       mediana(get));
-  std::printf(
-      "  razão atualização/curl (mediana das razões por rodada) = %.3f (mín %.3f, máx %.3f, %d"
-      " rodadas; meta: até 0.60, %s; catálogo de %zu bytes)\n",
-      r, *std::min_element(razao.begin(), razao.end()),
-      *std::max_element(razao.begin(), razao.end()), rodadas, r <= 0.60 ? "atingida" : "não atingida",
-      c.arquivos.catalogo.size());
+  const std::string nota = std::string("; meta: até 0.60, ") +
+                           (r <= 0.60 ? "atingida" : "não atingida") + "; catálogo de " +
+                           std::to_string(c.arquivos.catalogo.size()) + " bytes";
+  std::printf("  razão atualização/curl (mediana das razões por rodada) = %s\n",
+              resumo_razoes(razao, 3, nota).c_str());
   std::printf(
       "  para comparar: curl com só a CA de teste %.2f ms; curl --version %.2f ms;"
       " este programa sem fazer nada %.2f ms\n",
@@ -430,7 +426,7 @@ int comparar_processos(int rodadas) {
   std::printf("  o serviço e a visão com atualização (Servico, visao(true))  %7.2f ms\n",
               parte("visao"));
   std::printf("  do fim da visão ao fim do processo (saída)                  %7.2f ms\n",
-              parte("total") - parte("fim"));
+              parte("saida"));
   std::printf("  descargas (fsync, fdatasync, syncfs) numa atualização fria  %7.0f\n",
               parte("descargas"));
   return 0;

@@ -2,4 +2,4 @@
 lirno_bench(bench_catalogo_leitura
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/catalogo_leitura.cpp
-  DEPS lirno_registros nlohmann_json::nlohmann_json)
+  DEPS lirno_registros lirno_bench_apoio nlohmann_json::nlohmann_json)

@@ -12,9 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/apoio_bench.hpp"
 #include "nucleo/catalogo/registros.hpp"
 
 namespace {
+
+using lirno::bench::mediana;
+using lirno::bench::resumo_razoes;
 
 std::string hex64(unsigned semente) {
   static const char* digitos = "0123456789abcdef";
@@ -128,12 +132,6 @@ double tempo(F&& f) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-double mediana(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t m = v.size() / 2;
-  return v.size() % 2 != 0 ? v[m] : (v[m - 1] + v[m]) / 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,8 +169,7 @@ int main(int argc, char** argv) {
   const double r = mediana(razao);
   std::printf("catalogo de %zu bytes: ler_catalogo %.3f ms, nlohmann %.3f ms (medianas)\n",
               texto.size(), mediana(t_nosso) * 1e3, mediana(t_ref) * 1e3);
-  std::printf("razao ler_catalogo/nlohmann = %.3f (mín %.3f, máx %.3f, %d rodadas em pares; meta: até 1.00)\n",
-              r, *std::min_element(razao.begin(), razao.end()),
-              *std::max_element(razao.begin(), razao.end()), kRodadas);
+  std::printf("razao ler_catalogo/nlohmann = %s\n",
+              resumo_razoes(razao, 3, " em pares; meta: até 1.00").c_str());
   return r <= 1.0 ? 0 : 2;
 }

@@ -59,17 +59,6 @@ int extrair_como_filho(const char* zip, const char* destino) {
   return 0;
 }
 
-struct Razoes {
-  std::vector<double> v;
-  std::string texto() const {
-    char b[96];
-    std::snprintf(b, sizeof b, "%.2f (mín %.2f, máx %.2f, %zu rodadas)", mediana(v),
-                  *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()),
-                  v.size());
-    return b;
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,7 +88,7 @@ int main(int argc, char** argv) {
 
   const std::string eu = fs::read_symlink("/proc/self/exe").string();
   std::vector<double> nosso, so_extracao, bsdtar, bsdtar_sync, unzip;
-  Razoes razao_bsdtar, razao_bsdtar_sync, razao_unzip;
+  std::vector<double> razao_bsdtar, razao_bsdtar_sync, razao_unzip;
   double pico_mib = 0;
   // One unmeasured round first: the archive and the programs in the page cache.
   for (int rodada = -1; rodada < rodadas; ++rodada) {
@@ -112,14 +101,16 @@ int main(int argc, char** argv) {
       std::size_t tamanho = 0;
       char resumo[65] = {};
       double extracao = 0;
-      if (std::sscanf(saida.c_str(), "%ld %zu %64s %lf", &rss_kb, &tamanho, resumo, &extracao) != 4 ||
+      if (std::sscanf(saida.c_str(), "%ld %zu %64s %lf", &rss_kb, &tamanho, resumo, &extracao) !=
+              4 ||
           resumo != pacote.resumo_executavel) {
         std::fprintf(stderr, "extração falhou: %s\n", saida.c_str());
         std::exit(1);
       }
       so_extracao.push_back(extracao);
-      pico_mib = std::max(pico_mib, (static_cast<double>(rss_kb) * 1024 -
-                                     static_cast<double>(tamanho)) / (1 << 20));
+      pico_mib =
+          std::max(pico_mib,
+                   (static_cast<double>(rss_kb) * 1024 - static_cast<double>(tamanho)) / (1 << 20));
     };
     // bsdtar, then made as durable as ours: a flush of the file system it wrote to.
     auto o_bsdtar = [&] {
@@ -139,24 +130,24 @@ int main(int argc, char** argv) {
     bsdtar.push_back(t_bsdtar);
     bsdtar_sync.push_back(t_bsdtar + t_sync);
     unzip.push_back(t_unzip);
-    razao_bsdtar.v.push_back(t_nosso / t_bsdtar);
-    razao_bsdtar_sync.v.push_back(t_nosso / (t_bsdtar + t_sync));
-    razao_unzip.v.push_back(t_nosso / t_unzip);
+    razao_bsdtar.push_back(t_nosso / t_bsdtar);
+    razao_bsdtar_sync.push_back(t_nosso / (t_bsdtar + t_sync));
+    razao_unzip.push_back(t_nosso / t_unzip);
     std::printf("rodada %d: extrair_zip %.3f s, bsdtar %.3f s (com sync -f %.3f s), unzip %.3f s\n",
                 rodada + 1, t_nosso, t_bsdtar, t_bsdtar + t_sync, t_unzip);
     std::fflush(stdout);
   }
   fs::remove_all(raiz);
 
-  const double rb = mediana(razao_bsdtar_sync.v);
+  const double rb = mediana(razao_bsdtar_sync);
   std::printf(
       "medianas (processos inteiros): extrair_zip %.3f s (durável), bsdtar %.3f s (com sync -f "
       "%.3f s), unzip %.3f s\n",
       mediana(nosso), mediana(bsdtar), mediana(bsdtar_sync), mediana(unzip));
   std::printf("razão extrair_zip/(bsdtar + sync -f) = %s (meta: até 1.00)\n",
-              razao_bsdtar_sync.texto().c_str());
-  std::printf("razão extrair_zip/bsdtar = %s\n", razao_bsdtar.texto().c_str());
-  std::printf("razão extrair_zip/unzip = %s\n", razao_unzip.texto().c_str());
+              resumo_razoes(razao_bsdtar_sync).c_str());
+  std::printf("razão extrair_zip/bsdtar = %s\n", resumo_razoes(razao_bsdtar).c_str());
+  std::printf("razão extrair_zip/unzip = %s\n", resumo_razoes(razao_unzip).c_str());
   std::printf(
       "do processo inteiro, extrair_zip sozinho (o pacote já em memória, como depois do "
       "download): %.3f s (mediana)\n",

@@ -179,30 +179,16 @@ std::vector<std::string> conferir_com_minisign(const Cenario& c, const fs::path&
   return {"minisign", "-V", "-q", "-p", c.chave_publica, "-m", arquivo, "-x", c.assinatura};
 }
 
-struct Razoes {
-  std::vector<double> valores;
-  void somar(double v) { valores.push_back(v); }
-  double mediana() const { return lirno::bench::mediana(valores); }
-  double menor() const { return *std::min_element(valores.begin(), valores.end()); }
-  double maior() const { return *std::max_element(valores.begin(), valores.end()); }
-  std::string texto() const {
-    char b[96];
-    std::snprintf(b, sizeof b, "%.2f (mín %.2f, máx %.2f, %zu rodadas)", mediana(), menor(),
-                  maior(), valores.size());
-    return b;
-  }
-};
-
 struct Medida {
   int mb = 0;
   double pacote_mb = 0;
-  Razoes manual, rapido, duravel;
+  std::vector<double> manual, rapido, duravel;  // per-round ratios
   double pico_mib = 0, teto_mib = 0;
 };
 
 // Makes, signs and serves one package, and measures it.
 Medida medir(teste::ServidorTls& servidor, teste::AutoridadeTeste& autoridade,
-                const fs::path& raiz_geral, const Tamanho& t, int rodadas, bool servir) {
+             const fs::path& raiz_geral, const Tamanho& t, int rodadas, bool servir) {
   Cenario c;
   c.raiz = raiz_geral / ("pacote-" + std::to_string(t.mb));
   fs::create_directories(c.raiz);
@@ -248,10 +234,11 @@ Medida medir(teste::ServidorTls& servidor, teste::AutoridadeTeste& autoridade,
 
   struct statfs sf {};
   ::statfs(c.raiz.c_str(), &sf);
-  std::printf("\npacote: %llu arquivos, %.1f MB descompactados, zip de %.1f MB, em %s (tipo 0x%lx)\n",
-              static_cast<unsigned long long>(gerado.arquivos),
-              static_cast<double>(gerado.descompactado) / 1e6, static_cast<double>(tamanho) / 1e6,
-              c.raiz.c_str(), static_cast<unsigned long>(sf.f_type));
+  std::printf(
+      "\npacote: %llu arquivos, %.1f MB descompactados, zip de %.1f MB, em %s (tipo 0x%lx)\n",
+      static_cast<unsigned long long>(gerado.arquivos),
+      static_cast<double>(gerado.descompactado) / 1e6, static_cast<double>(tamanho) / 1e6,
+      c.raiz.c_str(), static_cast<unsigned long>(sf.f_type));
   std::fflush(stdout);
 
   Medida res;
@@ -318,9 +305,9 @@ Medida medir(teste::ServidorTls& servidor, teste::AutoridadeTeste& autoridade,
     manual.push_back(t_manual);
     rapido.push_back(t_rapido);
     duravel.push_back(t_rapido + t_flush);
-    res.manual.somar(t_nosso / t_manual);
-    res.rapido.somar(t_nosso / t_rapido);
-    res.duravel.somar(t_nosso / (t_rapido + t_flush));
+    res.manual.push_back(t_nosso / t_manual);
+    res.rapido.push_back(t_nosso / t_rapido);
+    res.duravel.push_back(t_nosso / (t_rapido + t_flush));
     std::printf(
         "rodada %d: instalação %.3f s (%.3f s de instalar_versao), "
         "curl+sha256sum+minisign+unzip %.3f s, curl+openssl+minisign+bsdtar %.3f s "
@@ -335,7 +322,6 @@ Medida medir(teste::ServidorTls& servidor, teste::AutoridadeTeste& autoridade,
   double ms_download = 0, ms_extracao = 0;
   std::sscanf(fases_saida.c_str(), "%lf %lf", &ms_download, &ms_extracao);
   fs::remove_all(c.raiz);
-  ::sync();
 
   res.pico_mib = static_cast<double>(pico) / 1024.0;
   res.teto_mib = static_cast<double>(tamanho) / (1 << 20) + 64.0;
@@ -346,11 +332,12 @@ Medida medir(teste::ServidorTls& servidor, teste::AutoridadeTeste& autoridade,
   std::printf(
       "fases de uma instalação: download com SHA-256 e BLAKE2b %.0f ms, extração durável %.0f ms\n",
       ms_download, ms_extracao);
-  std::printf("razão instalação/(curl+sha256sum+minisign+unzip) = %s\n", res.manual.texto().c_str());
+  std::printf("razão instalação/(curl+sha256sum+minisign+unzip) = %s\n",
+              resumo_razoes(res.manual).c_str());
   std::printf("razão instalação/(curl+openssl+minisign+bsdtar) = %s (meta: até 1.00)\n",
-              res.rapido.texto().c_str());
+              resumo_razoes(res.rapido).c_str());
   std::printf("razão instalação/(curl+openssl+minisign+bsdtar + sync -f) = %s (meta: até 0.85)\n",
-              res.duravel.texto().c_str());
+              resumo_razoes(res.duravel).c_str());
   std::printf("pico de memória da instalação = %.1f MiB (meta: até %.1f MiB, o pacote + 64)\n",
               res.pico_mib, res.teto_mib);
   std::fflush(stdout);
@@ -406,20 +393,21 @@ int main(int argc, char** argv) {
   std::printf("\nResumo (mediana das razões por rodada, mín e máx):\n");
   bool metas = true;
   for (const Medida& r : resultados) {
-    const bool ok = r.duravel.mediana() <= 0.85 && r.rapido.mediana() <= 1.0 &&
-                    r.pico_mib <= r.teto_mib;
+    const bool ok =
+        mediana(r.duravel) <= 0.85 && mediana(r.rapido) <= 1.0 && r.pico_mib <= r.teto_mib;
     metas = metas && ok;
     std::printf(
         "  %3d MB (zip de %.1f MB): /durável %s; /não durável %s; /unzip %s; pico %.0f de %.0f "
         "MiB; %s\n",
-        r.mb, r.pacote_mb, r.duravel.texto().c_str(), r.rapido.texto().c_str(),
-        r.manual.texto().c_str(), r.pico_mib, r.teto_mib, ok ? "metas atingidas" : "meta não atingida");
+        r.mb, r.pacote_mb, resumo_razoes(r.duravel).c_str(), resumo_razoes(r.rapido).c_str(),
+        resumo_razoes(r.manual).c_str(), r.pico_mib, r.teto_mib,
+        ok ? "metas atingidas" : "meta não atingida");
   }
   if (resultados.size() > 1) {
     // Growth with size: the largest package's ratio against the smallest's, beyond the noise
     // of a shared machine (0.05).
-    const double primeiro = resultados.front().duravel.mediana();
-    const double ultimo = resultados.back().duravel.mediana();
+    const double primeiro = mediana(resultados.front().duravel);
+    const double ultimo = mediana(resultados.back().duravel);
     const bool cresce = ultimo > primeiro + 0.05;
     std::printf("  a razão durável %s com o tamanho (%.2f a %d MB, %.2f a %d MB)\n",
                 cresce ? "cresce" : "não cresce", primeiro, resultados.front().mb, ultimo,

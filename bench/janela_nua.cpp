@@ -30,8 +30,8 @@ void ao_mudar_carga(WebKitWebView* vista, WebKitLoadEvent evento, gpointer) {
   webkit_web_view_call_async_javascript_function(
       vista, lirno::teste::kScriptPrimeiraVisao, -1, nullptr, nullptr, nullptr, nullptr,
       +[](GObject* origem, GAsyncResult* r, gpointer) {
-        JSCValue* v = webkit_web_view_call_async_javascript_function_finish(
-            WEBKIT_WEB_VIEW(origem), r, nullptr);
+        JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(origem),
+                                                                            r, nullptr);
         char* json = v ? jsc_value_to_json(v, 0) : nullptr;
         std::printf("desenhada %s\n", json ? json : "?");
         std::fflush(stdout);

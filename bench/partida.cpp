@@ -28,12 +28,16 @@
 #include <thread>
 #include <vector>
 
+#include "bench/apoio_bench.hpp"
 #include "src/ativos/tabela.hpp"
+#include "tests/apoio/host_demo.hpp"
 #include "tests/apoio/tela_virtual.hpp"
 #include "tests/apoio/temporario.hpp"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using lirno::bench::mediana;
+using lirno::bench::resumo_razoes;
 
 namespace {
 
@@ -135,20 +139,6 @@ Medida medir(const std::vector<std::string>& programa) {
   return m;
 }
 
-double mediana(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-std::string resumo(const std::vector<double>& v) {
-  char b[96];
-  std::snprintf(b, sizeof b, "%.2f (mín %.2f, máx %.2f, %zu rodadas)", mediana(v),
-                *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()),
-                v.size());
-  return b;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -184,21 +174,10 @@ int main(int argc, char** argv) {
   if (!gtk_init_check(nullptr, nullptr)) return 1;
 
   // The demo host, from a copy of the build's demo folder (it publishes into it).
-  const fs::path pasta_demo = pasta / "demo";
-  fs::copy(LIRNO_DEMO_PASTA, pasta_demo, fs::copy_options::recursive);
-  int cano_host[2];
-  if (::pipe2(cano_host, O_CLOEXEC) != 0) return 1;
-  lirno::teste::ProcessoAuxiliar host;
-  {
-    const int escrita = ::dup(cano_host[1]);
-    ::close(cano_host[1]);
-    const bool ok = host.iniciar({LIRNO_DEMO, "servir", pasta_demo.string()}, escrita);
-    ::close(escrita);
-    ::fcntl(cano_host[0], F_SETFL, O_NONBLOCK);
-    if (!ok || lirno::teste::ler_linha(cano_host[0], 20s).rfind("lirno-demo: servindo", 0) != 0) {
-      std::fprintf(stderr, "bench_partida: the demo host did not start\n");
-      return 1;
-    }
+  lirno::teste::HostDemo host(LIRNO_DEMO, LIRNO_DEMO_PASTA, pasta / "demo");
+  if (!host.iniciar(false)) {
+    std::fprintf(stderr, "bench_partida: the demo host did not start\n");
+    return 1;
   }
 
   const fs::path instalado = pasta / "local" / "Lirno Launcher" / "lnlauncher-app.exe";
@@ -219,8 +198,10 @@ int main(int argc, char** argv) {
       l = medir({instalado.string()});
     }
     if (l.segundos <= 0 || n.segundos <= 0) return 1;
-    std::printf("round %d: launcher %.3f s, %ld KiB, %d shared objects; bare window %.3f s, %ld KiB, %d shared objects\n",
-                i + 1, l.segundos, l.kb, l.objetos, n.segundos, n.kb, n.objetos);
+    std::printf(
+        "round %d: launcher %.3f s, %ld KiB, %d shared objects; bare window %.3f s, %ld KiB, %d "
+        "shared objects\n",
+        i + 1, l.segundos, l.kb, l.objetos, n.segundos, n.kb, n.objetos);
     std::fflush(stdout);
     if (i < 0) continue;
     tl.push_back(l.segundos);
@@ -233,13 +214,13 @@ int main(int argc, char** argv) {
     razao_m.push_back(static_cast<double>(l.kb) / static_cast<double>(n.kb));
   }
   host.parar();
-  ::close(cano_host[0]);
   std::printf(
       "start to first view drawn (page mark read by a probe, both sides): launcher %.3f s, bare "
       "window %.3f s; ratio %s (goal <= 1.5)\n",
-      mediana(tl), mediana(tn), resumo(razao_t).c_str());
-  std::printf("idle resident memory: launcher %.0f KiB, bare window %.0f KiB; ratio %s (goal <= 1.2)\n",
-              mediana(ml), mediana(mn), resumo(razao_m).c_str());
+      mediana(tl), mediana(tn), resumo_razoes(razao_t).c_str());
+  std::printf(
+      "idle resident memory: launcher %.0f KiB, bare window %.0f KiB; ratio %s (goal <= 1.2)\n",
+      mediana(ml), mediana(mn), resumo_razoes(razao_m).c_str());
   std::printf("shared objects mapped when drawn: launcher %.0f, bare window %.0f\n", mediana(ol),
               mediana(on));
   return mediana(razao_t) <= 1.5 && mediana(razao_m) <= 1.2 ? 0 : 2;

@@ -3,9 +3,7 @@
 // window is open, so that the launcher sees the app in use. With LIRNO_DEMO_ABERTOS set
 // (the demo's test) it only notes that it ran, in that file, and ends.
 #include <gtk/gtk.h>
-#include <unistd.h>
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,15 +11,14 @@
 #include <string>
 
 #include "ferramentas/demo/arquivos_demo.hpp"
+#include "plataforma/executavel.hpp"
 
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
-  char caminho[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", caminho, sizeof caminho - 1);
-  if (n <= 0) return 1;
-  std::ifstream arquivo(fs::path(std::string(caminho, static_cast<std::size_t>(n))).parent_path() /
-                        lirno::demo::kArquivoIdentidade);
+  const fs::path& caminho = lirno::plataforma::caminho_do_executavel();
+  if (caminho.empty()) return 1;
+  std::ifstream arquivo(caminho.parent_path() / lirno::demo::kArquivoIdentidade);
   std::string id, nome, versao;
   if (!std::getline(arquivo, id) || !std::getline(arquivo, nome) ||
       !std::getline(arquivo, versao)) {

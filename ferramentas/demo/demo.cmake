@@ -2,11 +2,11 @@
 # carry, and a launcher built with the keys that host makes. Configured in every build, so
 # that scripts/demo needs none of the test tools.
 add_executable(lirno-demo-app ${CMAKE_CURRENT_LIST_DIR}/app_demo.cpp)
-target_link_libraries(lirno-demo-app PRIVATE lirno_opcoes PkgConfig::GTK3)
+target_link_libraries(lirno-demo-app PRIVATE lirno_opcoes lirno_plataforma PkgConfig::GTK3)
 
 lirno_modulo(lirno_arquivos_demo
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/arquivos_demo.cpp
-  DEPS lirno_instalacao_teste)
+  DEPS lirno_instalacao_teste lirno_apoio_teste)
 target_compile_definitions(lirno_arquivos_demo PRIVATE
   LIRNO_APP_DEMO="$<TARGET_FILE:lirno-demo-app>")
 add_dependencies(lirno_arquivos_demo lirno-demo-app)

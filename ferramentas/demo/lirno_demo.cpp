@@ -214,7 +214,7 @@ int servir(const fs::path& pasta, bool novo) {
 
   std::signal(SIGTERM, [](int) { parar = true; });
   std::signal(SIGINT, [](int) { parar = true; });
-  bool segunda = publicado.bloco != "1.0.0";
+  bool segunda = publicado.bloco != Publicado{}.bloco;
   while (!parar) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     if (segunda) continue;

@@ -19,6 +19,7 @@
 #include "plataforma/processos.hpp"
 #include "tests/apoio/catalogo_teste.hpp"
 #include "tests/apoio/espera_real.hpp"
+#include "tests/apoio/host_demo.hpp"
 #include "tests/apoio/servidor_tls.hpp"
 #include "tests/janelas/gui.hpp"
 #include "tests/programa/execucao.hpp"
@@ -421,51 +422,12 @@ TEST(ProgramaReal, PaginasAtendidasPelaCamadaDeComandos) {
   }
 }
 
-// The demo host on a copy of the build's demo folder (keys, certificates and port), with
-// its standard output read line by line. `porta_propria` gives the copy a free port of its
-// own, for a test that runs no demo launcher (which is built to reach the folder's port).
-class HostDemo {
- public:
-  explicit HostDemo(fs::path pasta, bool porta_propria = false) : pasta_(std::move(pasta)) {
-    fs::copy(LIRNO_DEMO_PASTA, pasta_, fs::copy_options::recursive);
-    if (porta_propria) teste::gravar(pasta_ / "porta", std::to_string(teste::porta_livre()));
-  }
-  ~HostDemo() { parar(); }
-
-  // Started, and serving; `novo` starts over from the first catalog.
-  bool iniciar(bool novo) {
-    int cano[2];
-    if (::pipe2(cano, O_CLOEXEC) != 0) return false;
-    const int escrita = ::dup(cano[1]);
-    std::vector<std::string> args{LIRNO_DEMO, "servir"};
-    if (novo) args.emplace_back("--novo");
-    args.push_back(pasta_.string());
-    const bool iniciado = processo_.iniciar(args, escrita);
-    ::close(escrita);
-    ::close(cano[1]);
-    leitura_ = cano[0];
-    ::fcntl(leitura_, F_SETFL, O_NONBLOCK);
-    return iniciado && linha().rfind("lirno-demo: servindo", 0) == 0;
-  }
-  std::string linha() { return teste::ler_linha(leitura_, std::chrono::seconds(20)); }
-  void parar() {
-    processo_.parar();
-    if (leitura_ >= 0) ::close(leitura_);
-    leitura_ = -1;
-  }
-
- private:
-  fs::path pasta_;
-  teste::ProcessoAuxiliar processo_;
-  int leitura_ = -1;
-};
-
 // The demo end to end: the demo host's catalog and packages, and the demo launcher (with
 // the probe) clicking through its catalog page: install "Bloco de Notas", open it, check
 // the list again (the host has published 1.1.0 meanwhile), update, uninstall.
 TEST(ProgramaReal, DemoInstalaAbreAtualizaEDesinstala) {
   const fs::path raiz = AmbienteGrafico::instancia->raiz();
-  HostDemo host(raiz / "demo");
+  teste::HostDemo host(LIRNO_DEMO, LIRNO_DEMO_PASTA, raiz / "demo");
   ASSERT_TRUE(host.iniciar(true));
 
   fs::remove(AmbienteGrafico::instancia->runtime() / plataforma::kArquivoSocketInstancia);
@@ -543,7 +505,7 @@ std::pair<std::string, std::uint64_t> catalogo_da_demo(const fs::path& pasta) {
 // above the last catalog.
 TEST(ProgramaReal, HostDaDemoRetomaOQuePublicou) {
   const fs::path pasta = AmbienteGrafico::instancia->raiz() / "demo-retomada";
-  HostDemo host(pasta, true);
+  teste::HostDemo host(LIRNO_DEMO, LIRNO_DEMO_PASTA, pasta, teste::porta_livre());
   ASSERT_TRUE(host.iniciar(true));
   const auto [primeira, n1] = catalogo_da_demo(pasta);
   EXPECT_EQ(primeira, "1.0.0");
