@@ -150,34 +150,16 @@ enum class Vigia { Nenhum, Aceita, Recusa };
 
 // Starts the stand-in watcher and waits until it owns its name. `leitura` gets the reading
 // end of its output (-1 without a watcher), to be closed by the caller.
-::testing::AssertionResult iniciar_vigia(teste::ProcessoAuxiliar& vigia, Vigia tipo,
-                                         int& leitura) {
+::testing::AssertionResult iniciar_vigia(teste::ProcessoAuxiliar& vigia, Vigia tipo, int& leitura) {
   leitura = -1;
   if (tipo == Vigia::Nenhum) return ::testing::AssertionSuccess();
-  int cano[2];
-  if (::pipe2(cano, O_CLOEXEC) != 0) return ::testing::AssertionFailure() << "pipe";
   std::vector<std::string> args{LIRNO_VIGIA_BANDEJA};
   if (tipo == Vigia::Recusa) args.push_back("--recusar");
-  const int escrita = ::dup(cano[1]);
-  const bool iniciou = vigia.iniciar(args, escrita);
-  ::close(escrita);
-  ::close(cano[1]);
-  leitura = cano[0];
-  ::fcntl(leitura, F_SETFL, O_NONBLOCK);
-  if (!iniciou) return ::testing::AssertionFailure() << "the watcher did not start";
+  leitura = vigia.iniciar_lendo(args);
+  if (leitura < 0) return ::testing::AssertionFailure() << "the watcher did not start";
   const std::string linha = teste::ler_linha(leitura, std::chrono::seconds(20));
   if (linha != "pronto") return ::testing::AssertionFailure() << "watcher: " << linha;
   return ::testing::AssertionSuccess();
-}
-
-// The next line of the watcher, within 20 s; empty when none came.
-std::string proxima_linha(int leitura) {
-  std::string linha;
-  (void)teste::ate_que([&] {
-    linha = teste::ler_linha(leitura, std::chrono::milliseconds(5));
-    return !linha.empty();
-  });
-  return linha;
 }
 
 // The installed launcher started with `args` beside a stand-in watcher of the given kind.
@@ -190,8 +172,9 @@ struct PartidaComVigia {
   }
 };
 
-// Starts both and waits until the catalog window is mapped and the watcher has answered the
-// launcher's tray item.
+// Starts both and waits until the watcher has answered the launcher's tray item and then
+// the catalog window is mapped. In that order: the launcher keeps the window unmapped while
+// it waits for the answer, and a window seen before that wait is not yet the one to close.
 ::testing::AssertionResult partir(PartidaComVigia& p, Display* x, const fs::path& exe,
                                   const std::vector<std::string>& args, Vigia tipo) {
   fs::remove(AmbienteGrafico::instancia->runtime() / plataforma::kArquivoSocketInstancia);
@@ -199,6 +182,11 @@ struct PartidaComVigia {
   std::vector<std::string> linha_de_comando{exe.string()};
   linha_de_comando.insert(linha_de_comando.end(), args.begin(), args.end());
   if (!p.launcher.iniciar(linha_de_comando)) return ::testing::AssertionFailure() << "launcher";
+  if (tipo != Vigia::Nenhum) {
+    const std::string linha = teste::ler_linha(p.leitura, std::chrono::seconds(30));
+    if (linha.rfind(tipo == Vigia::Aceita ? "item " : "recusado ", 0) != 0)
+      return ::testing::AssertionFailure() << "watcher: " << linha;
+  }
   const bool mapeou = teste::ate_que(
       [&] {
         p.janela = janela_do_processo(x, p.launcher.pid(), "Lirno Launcher");
@@ -206,10 +194,6 @@ struct PartidaComVigia {
       },
       std::chrono::seconds(30));
   if (!mapeou) return ::testing::AssertionFailure() << "the catalog window was never shown";
-  if (tipo == Vigia::Nenhum) return ::testing::AssertionSuccess();
-  const std::string linha = proxima_linha(p.leitura);
-  if (linha.rfind(tipo == Vigia::Aceita ? "item " : "recusado ", 0) != 0)
-    return ::testing::AssertionFailure() << "watcher: " << linha;
   return ::testing::AssertionSuccess();
 }
 
@@ -220,9 +204,9 @@ TEST(ProgramaReal, FecharEscondeSoComBandejaRegistrada) {
   const fs::path exe = instalar_programa();
   Display* x = XOpenDisplay(nullptr);
   ASSERT_NE(x, nullptr);
-  for (const auto& [nome, vigia_tipo] : {std::pair{"vigia que registra", Vigia::Aceita},
-                                         std::pair{"sem vigia", Vigia::Nenhum},
-                                         std::pair{"vigia que recusa", Vigia::Recusa}}) {
+  for (const auto& [nome, vigia_tipo] :
+       {std::pair{"vigia que registra", Vigia::Aceita}, std::pair{"sem vigia", Vigia::Nenhum},
+        std::pair{"vigia que recusa", Vigia::Recusa}}) {
     SCOPED_TRACE(nome);
     PartidaComVigia p;
     ASSERT_TRUE(partir(p, x, exe, {}, vigia_tipo));
@@ -341,37 +325,22 @@ TEST(ProgramaReal, PaginasAtendidasPelaCamadaDeComandos) {
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nome);
     fs::remove(AmbienteGrafico::instancia->runtime() / plataforma::kArquivoSocketInstancia);
-    int cano_vigia[2];
-    ASSERT_EQ(::pipe2(cano_vigia, O_CLOEXEC), 0);
     teste::ProcessoAuxiliar vigia;
-    if (caso.bandeja) {
-      const int escrita = ::dup(cano_vigia[1]);
-      ASSERT_TRUE(vigia.iniciar({LIRNO_VIGIA_BANDEJA}, escrita));
-      ::close(escrita);
-    }
-    ::close(cano_vigia[1]);
-    ::fcntl(cano_vigia[0], F_SETFL, O_NONBLOCK);
-    if (caso.bandeja) {
-      ASSERT_EQ(teste::ler_linha(cano_vigia[0], std::chrono::seconds(20)), "pronto");
-    }
+    int leitura_vigia = -1;
+    ASSERT_TRUE(iniciar_vigia(vigia, caso.bandeja ? Vigia::Aceita : Vigia::Nenhum, leitura_vigia));
 
     ::setenv("LIRNO_SONDA", caso.sonda.c_str(), 1);
-    int cano[2];
-    ASSERT_EQ(::pipe2(cano, O_CLOEXEC), 0);
-    const int escrita = ::dup(cano[1]);
     teste::ProcessoAuxiliar launcher;
     std::vector<std::string> args{exe.string()};
     args.insert(args.end(), caso.argumentos.begin(), caso.argumentos.end());
-    ASSERT_TRUE(launcher.iniciar(args, escrita));
+    const int leitura = launcher.iniciar_lendo(args);
     ::unsetenv("LIRNO_SONDA");
-    ::close(escrita);
-    ::close(cano[1]);
-    ::fcntl(cano[0], F_SETFL, O_NONBLOCK);
+    ASSERT_GE(leitura, 0);
 
     Linhas linhas;
     auto ler_ate = [&](const std::string& primeira_palavra) {
       for (;;) {
-        const std::string l = teste::ler_linha(cano[0], std::chrono::seconds(60));
+        const std::string l = teste::ler_linha(leitura, std::chrono::seconds(60));
         if (l.empty()) return false;
         const auto espaco = l.find(' ');
         const std::string chave = espaco == std::string::npos ? l : l.substr(0, espaco);
@@ -401,7 +370,7 @@ TEST(ProgramaReal, PaginasAtendidasPelaCamadaDeComandos) {
       EXPECT_EQ(visao["ok"]["linhas"], nlohmann::json::array());
       EXPECT_EQ(linhas["faixa"], "Este build ainda não tem a lista de apps configurada.");
       if (caso.bandeja) {
-        const std::string item = teste::ler_linha(cano_vigia[0], std::chrono::seconds(20));
+        const std::string item = teste::ler_linha(leitura_vigia, std::chrono::seconds(20));
         ASSERT_EQ(item.rfind("item ", 0), 0u) << item;
         // The menu is exported a moment after the item registered.
         ASSERT_TRUE(teste::ate_que([&] { return escolher_na_bandeja(item, "Sair"); },
@@ -417,8 +386,8 @@ TEST(ProgramaReal, PaginasAtendidasPelaCamadaDeComandos) {
     launcher.esquecer();
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    ::close(cano[0]);
-    ::close(cano_vigia[0]);
+    ::close(leitura);
+    if (leitura_vigia >= 0) ::close(leitura_vigia);
   }
 }
 
@@ -435,19 +404,14 @@ TEST(ProgramaReal, DemoInstalaAbreAtualizaEDesinstala) {
   const fs::path abertos = raiz / "abertos.txt";
   ::setenv("LIRNO_SONDA", "demo", 1);
   ::setenv("LIRNO_DEMO_ABERTOS", abertos.c_str(), 1);
-  int cano[2];
-  ASSERT_EQ(::pipe2(cano, O_CLOEXEC), 0);
-  const int escrita = ::dup(cano[1]);
   teste::ProcessoAuxiliar launcher;
-  ASSERT_TRUE(launcher.iniciar({exe.string()}, escrita));
+  const int leitura = launcher.iniciar_lendo({exe.string()});
   ::unsetenv("LIRNO_SONDA");
   ::unsetenv("LIRNO_DEMO_ABERTOS");
-  ::close(escrita);
-  ::close(cano[1]);
-  ::fcntl(cano[0], F_SETFL, O_NONBLOCK);
+  ASSERT_GE(leitura, 0);
 
-  EXPECT_EQ(teste::ler_linha(cano[0], std::chrono::seconds(60)), "desenhada");
-  const std::string passos = teste::ler_linha(cano[0], std::chrono::seconds(240));
+  EXPECT_EQ(teste::ler_linha(leitura, std::chrono::seconds(60)), "desenhada");
+  const std::string passos = teste::ler_linha(leitura, std::chrono::seconds(240));
   ASSERT_EQ(passos.rfind("passos ", 0), 0u) << passos;
   EXPECT_EQ(nlohmann::json::parse(passos.substr(7)),
             (nlohmann::json{"instalado", "aberto", "atualizado 1.1.0 instalada · em dia",
@@ -459,7 +423,7 @@ TEST(ProgramaReal, DemoInstalaAbreAtualizaEDesinstala) {
       nlohmann::json::parse(teste::ler(raiz / "local" / "Lirno" / "Estado" / "estado.json"));
   EXPECT_EQ(estado["instalados"], nlohmann::json::object());
   launcher.parar();
-  ::close(cano[0]);
+  ::close(leitura);
 }
 
 // What the demo host serves, over its own certificate authority, as the demo launcher

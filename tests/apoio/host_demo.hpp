@@ -33,18 +33,11 @@ class HostDemo {
 
   // Started, and serving; `novo` starts over from the first catalog.
   bool iniciar(bool novo) {
-    int cano[2];
-    if (::pipe2(cano, O_CLOEXEC) != 0) return false;
-    const int escrita = ::dup(cano[1]);
     std::vector<std::string> args{programa_.string(), "servir"};
     if (novo) args.emplace_back("--novo");
     args.push_back(pasta_.string());
-    const bool iniciado = processo_.iniciar(args, escrita);
-    ::close(escrita);
-    ::close(cano[1]);
-    leitura_ = cano[0];
-    ::fcntl(leitura_, F_SETFL, O_NONBLOCK);
-    return iniciado && linha().rfind("lirno-demo: servindo", 0) == 0;
+    leitura_ = processo_.iniciar_lendo(args);
+    return leitura_ >= 0 && linha().rfind("lirno-demo: servindo", 0) == 0;
   }
   std::string linha() { return ler_linha(leitura_, std::chrono::seconds(20)); }
   void parar() {

@@ -48,6 +48,21 @@ class ProcessoAuxiliar {
     if (r != 0) pid_ = -1;
     return pid_ > 0;
   }
+  // Starts the program with its standard output on a pipe: answers the pipe's reading end,
+  // non-blocking, for the caller to close, or -1 when it did not start.
+  int iniciar_lendo(const std::vector<std::string>& argumentos) {
+    int cano[2];
+    if (::pipe2(cano, O_CLOEXEC) != 0) return -1;
+    // The child's copy on its standard output is made without close-on-exec.
+    const bool iniciou = iniciar(argumentos, cano[1]);
+    ::close(cano[1]);
+    if (!iniciou) {
+      ::close(cano[0]);
+      return -1;
+    }
+    ::fcntl(cano[0], F_SETFL, O_NONBLOCK);
+    return cano[0];
+  }
   void parar() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGTERM);

@@ -42,11 +42,17 @@ void ao_chamar(GDBusConnection* c, const gchar* remetente, const gchar*, const g
   if (std::string(metodo) == "RegisterStatusNotifierItem") {
     const gchar* servico = nullptr;
     g_variant_get(parametros, "(&s)", &servico);
-    std::printf("item %s %s\n", remetente, servico);
-    std::fflush(stdout);
+    // Answered and sent before the line, so that a test reading the line knows the item
+    // has its answer.
+    const std::string linha = std::string("item ") + remetente + " " + servico + "\n";
     g_dbus_connection_emit_signal(c, nullptr, "/StatusNotifierWatcher",
                                   "org.kde.StatusNotifierWatcher", "StatusNotifierItemRegistered",
                                   g_variant_new("(s)", servico), nullptr);
+    g_dbus_method_invocation_return_value(chamada, nullptr);
+    g_dbus_connection_flush_sync(c, nullptr, nullptr);
+    std::fputs(linha.c_str(), stdout);
+    std::fflush(stdout);
+    return;
   }
   g_dbus_method_invocation_return_value(chamada, nullptr);
 }
