@@ -14,7 +14,6 @@
 
 #include "plataforma/arquivos.hpp"
 #include "plataforma/bloqueio.hpp"
-#include "plataforma/monotonico.hpp"
 #include "plataforma/relogio.hpp"
 #include "tests/apoio/tempo_falso.hpp"
 #include "tests/apoio/processo_filho.hpp"
@@ -410,20 +409,14 @@ TEST_F(TravaTest, QuebraSimultaneaDeTravaAbandonadaDaUmDonoSo) {
 TEST_F(TravaTest, EsperaTerminaNoPrazoMesmoComPausasQueDemoram) {
   // Each pause oversleeps tenfold, as on a loaded machine: the wait still ends once its
   // time is up on the clock.
-  std::chrono::nanoseconds agora{0};
-  int pausas = 0;
-  pf::definir_relogio_monotonico([&] { return agora; });
-  pf::definir_espera([&](std::chrono::milliseconds d) {
-    agora += 10 * d;
-    ++pausas;
-  });
+  teste::TempoFalso espera;
+  espera.esticar_pausas(10);
   teste::gravar(trava, "");
   auto t = Trava::adquirir(pasta, 10000);
-  pf::definir_espera({});
-  pf::definir_relogio_monotonico({});
   ASSERT_FALSE(t.ok());
   EXPECT_EQ(t.erro(), kOcupada);
-  EXPECT_EQ(pausas, 20);  // 20 pauses of 500 ms reach the 10 s; counting alone makes 200
+  // 20 pauses of 500 ms reach the 10 s; counting alone makes 200
+  EXPECT_EQ(espera.pausas().size(), 20u);
 }
 
 TEST_F(TravaTest, DonoMortoEmQualquerMomentoNaoPrendeAProxima) {
