@@ -8,7 +8,6 @@
 #include <time.h>
 
 #include <chrono>
-#include <atomic>
 #include <random>
 #include <thread>
 
@@ -425,20 +424,23 @@ TEST_F(TravaTest, DonoMortoEmQualquerMomentoNaoPrendeAProxima) {
   // would be judged by its age and block for an hour.
   teste::TempoFalso espera;
   std::mt19937 aleatorio(7);
-  std::uniform_int_distribution<int> giros(0, 20000);
+  std::uniform_int_distribution<unsigned> tomadas(0, 2);
+  std::uniform_real_distribution<double> fracao(0, 1);
+  std::chrono::nanoseconds passo{0};
   for (int vez = 0; vez < 60; ++vez) {
-    teste::Cano comecou;
+    teste::Cano relatos;
     const pid_t filho = teste::em_processo_filho([&]() -> int {
-      comecou.fechar_leitura();
-      comecou.escrever('c');
-      for (;;) (void)Trava::adquirir(pasta, 0);
+      relatos.fechar_leitura();
+      relatos.escrever('c');
+      for (;;) {
+        (void)Trava::adquirir(pasta, 0);
+        relatos.escrever('t');
+      }
     });
-    comecou.fechar_escrita();
-    ASSERT_EQ(comecou.ler(), 'c');
-    std::atomic<int> i = giros(aleatorio);
-    while (i.fetch_sub(1, std::memory_order_relaxed) > 0) {
-    }
-    ::kill(filho, SIGKILL);
+    relatos.fechar_escrita();
+    // Killed somewhere inside its first, second or third take, at the child's own pace.
+    ASSERT_TRUE(
+        teste::matar_durante_passo(filho, relatos, tomadas(aleatorio), fracao(aleatorio), passo));
     ASSERT_EQ(teste::esperar_filho(filho), -1);
     const auto pausas = espera.pausas().size();
     auto t = Trava::adquirir(pasta, 10000);
