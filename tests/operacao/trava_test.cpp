@@ -14,8 +14,8 @@
 #include "plataforma/arquivos.hpp"
 #include "plataforma/bloqueio.hpp"
 #include "plataforma/relogio.hpp"
-#include "tests/apoio/tempo_falso.hpp"
 #include "tests/apoio/processo_filho.hpp"
+#include "tests/apoio/tempo_falso.hpp"
 #include "tests/apoio/temporario.hpp"
 
 namespace lirno::operacao {
@@ -403,7 +403,6 @@ TEST_F(TravaTest, QuebraSimultaneaDeTravaAbandonadaDaUmDonoSo) {
     EXPECT_TRUE(fs::exists(trava));
   }
 }
-
 
 TEST_F(TravaTest, EsperaTerminaNoPrazoMesmoComPausasQueDemoram) {
   // Each pause oversleeps tenfold, as on a loaded machine: the wait still ends once its

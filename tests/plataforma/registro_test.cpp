@@ -11,8 +11,8 @@
 #include "plataforma/bloqueio.hpp"
 #include "plataforma/codigos_windows.hpp"
 #include "plataforma/monotonico.hpp"
-#include "tests/apoio/tempo_falso.hpp"
 #include "tests/apoio/processo_filho.hpp"
+#include "tests/apoio/tempo_falso.hpp"
 #include "tests/apoio/temporario.hpp"
 
 namespace lirno::plataforma {
@@ -332,7 +332,6 @@ TEST(Registro, ColmeiaPresaPorOutroProcessoFalhaNoLimite) {
   EXPECT_TRUE(reg.escrever_valor(Colmeia::HKCU, "Software\\A", "w", ValorRegistro::dword(2)).ok());
   EXPECT_EQ(espera.total(), pausado);
 }
-
 
 TEST(Registro, EsperaPelaColmeiaTerminaNoPrazoMesmoComPausasQueDemoram) {
   // Each pause oversleeps tenfold, as on a loaded machine: the wait still ends once its
