@@ -47,6 +47,9 @@ class TempoFalso {
     std::lock_guard t(mutex_);
     leitura_ = std::move(f);
   }
+  // Each pause moves the clock on by `fator` times its length, as on a loaded machine that
+  // oversleeps every pause; the pause is still recorded at its asked length.
+  void esticar_pausas(int fator) { fator_ = fator; }
   std::vector<std::chrono::milliseconds> pausas() const {
     std::lock_guard t(mutex_);
     return pausas_;
@@ -86,11 +89,12 @@ class TempoFalso {
       std::lock_guard t(mutex_);
       pausas_.push_back(d);
     }
-    agora_ns_ += std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
+    agora_ns_ += fator_ * std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
   }
 
   const std::chrono::milliseconds passo_real_;
   std::atomic<std::int64_t> agora_ns_{3600LL * 1000000000LL};
+  std::atomic<int> fator_{1};
   mutable std::mutex mutex_;
   std::function<void(std::chrono::milliseconds)> antes_;
   std::function<bool(std::chrono::milliseconds)> condicao_;

@@ -282,8 +282,8 @@ TEST(LnAtivos, ListarLerHashes) {
 // Standard output on a device that takes nothing: each order fails with 1 and says why on
 // standard error, whether the output fits in the stream's buffer or not.
 TEST(LnAtivos, SaidaQueNaoSeGravaEhErro) {
-  for (const char* ordem : {"listar", "ler /vendor/lirno-ui/VERSAO", "ler /logos/launcher-icone.png",
-                            "hashes /index.html"}) {
+  for (const char* ordem : {"listar", "ler /vendor/lirno-ui/VERSAO",
+                            "ler /logos/launcher-icone.png", "hashes /index.html"}) {
     const Saida s = executar(ordem, "2>&1 >/dev/full");
     EXPECT_EQ(s.codigo, 1) << ordem;
     EXPECT_TRUE(s.texto.starts_with("ln-ativos: write error: ")) << ordem << ": " << s.texto;

@@ -165,8 +165,9 @@ TEST_F(LnComando, ArgumentosQueNaoLeemComoJsonSaoErroDeUso) {
     EXPECT_EQ(rodar(args), V{"(código de saída)"}) << "nothing was called";
     const Execucao e = executar(LIRNO_LN_COMANDO, args, ambiente);
     EXPECT_EQ(e.codigo, 2);
-    EXPECT_TRUE(e.erro.starts_with("ln-comando: argumentos JSON inválidos: "
-                                   "[json.exception.parse_error.101] parse error at line 1"))
+    EXPECT_TRUE(
+        e.erro.starts_with("ln-comando: argumentos JSON inválidos: "
+                           "[json.exception.parse_error.101] parse error at line 1"))
         << e.erro;
   }
 }

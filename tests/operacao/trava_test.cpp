@@ -8,16 +8,14 @@
 #include <time.h>
 
 #include <chrono>
-#include <atomic>
 #include <random>
 #include <thread>
 
 #include "plataforma/arquivos.hpp"
 #include "plataforma/bloqueio.hpp"
-#include "plataforma/monotonico.hpp"
 #include "plataforma/relogio.hpp"
-#include "tests/apoio/tempo_falso.hpp"
 #include "tests/apoio/processo_filho.hpp"
+#include "tests/apoio/tempo_falso.hpp"
 #include "tests/apoio/temporario.hpp"
 
 namespace lirno::operacao {
@@ -406,24 +404,17 @@ TEST_F(TravaTest, QuebraSimultaneaDeTravaAbandonadaDaUmDonoSo) {
   }
 }
 
-
 TEST_F(TravaTest, EsperaTerminaNoPrazoMesmoComPausasQueDemoram) {
   // Each pause oversleeps tenfold, as on a loaded machine: the wait still ends once its
   // time is up on the clock.
-  std::chrono::nanoseconds agora{0};
-  int pausas = 0;
-  pf::definir_relogio_monotonico([&] { return agora; });
-  pf::definir_espera([&](std::chrono::milliseconds d) {
-    agora += 10 * d;
-    ++pausas;
-  });
+  teste::TempoFalso espera;
+  espera.esticar_pausas(10);
   teste::gravar(trava, "");
   auto t = Trava::adquirir(pasta, 10000);
-  pf::definir_espera({});
-  pf::definir_relogio_monotonico({});
   ASSERT_FALSE(t.ok());
   EXPECT_EQ(t.erro(), kOcupada);
-  EXPECT_EQ(pausas, 20);  // 20 pauses of 500 ms reach the 10 s; counting alone makes 200
+  // 20 pauses of 500 ms reach the 10 s; counting alone makes 200
+  EXPECT_EQ(espera.pausas().size(), 20u);
 }
 
 TEST_F(TravaTest, DonoMortoEmQualquerMomentoNaoPrendeAProxima) {
@@ -432,20 +423,23 @@ TEST_F(TravaTest, DonoMortoEmQualquerMomentoNaoPrendeAProxima) {
   // would be judged by its age and block for an hour.
   teste::TempoFalso espera;
   std::mt19937 aleatorio(7);
-  std::uniform_int_distribution<int> giros(0, 20000);
+  std::uniform_int_distribution<unsigned> tomadas(0, 2);
+  std::uniform_real_distribution<double> fracao(0, 1);
+  std::chrono::nanoseconds passo{0};
   for (int vez = 0; vez < 60; ++vez) {
-    teste::Cano comecou;
+    teste::Cano relatos;
     const pid_t filho = teste::em_processo_filho([&]() -> int {
-      comecou.fechar_leitura();
-      comecou.escrever('c');
-      for (;;) (void)Trava::adquirir(pasta, 0);
+      relatos.fechar_leitura();
+      relatos.escrever('c');
+      for (;;) {
+        (void)Trava::adquirir(pasta, 0);
+        relatos.escrever('t');
+      }
     });
-    comecou.fechar_escrita();
-    ASSERT_EQ(comecou.ler(), 'c');
-    std::atomic<int> i = giros(aleatorio);
-    while (i.fetch_sub(1, std::memory_order_relaxed) > 0) {
-    }
-    ::kill(filho, SIGKILL);
+    relatos.fechar_escrita();
+    // Killed somewhere inside its first, second or third take, at the child's own pace.
+    ASSERT_TRUE(
+        teste::matar_durante_passo(filho, relatos, tomadas(aleatorio), fracao(aleatorio), passo));
     ASSERT_EQ(teste::esperar_filho(filho), -1);
     const auto pausas = espera.pausas().size();
     auto t = Trava::adquirir(pasta, 10000);

@@ -11,9 +11,8 @@
 #include "plataforma/bloqueio.hpp"
 #include "plataforma/codigos_windows.hpp"
 #include "plataforma/monotonico.hpp"
-#include "plataforma/relogio.hpp"
-#include "tests/apoio/tempo_falso.hpp"
 #include "tests/apoio/processo_filho.hpp"
+#include "tests/apoio/tempo_falso.hpp"
 #include "tests/apoio/temporario.hpp"
 
 namespace lirno::plataforma {
@@ -334,30 +333,24 @@ TEST(Registro, ColmeiaPresaPorOutroProcessoFalhaNoLimite) {
   EXPECT_EQ(espera.total(), pausado);
 }
 
-
 TEST(Registro, EsperaPelaColmeiaTerminaNoPrazoMesmoComPausasQueDemoram) {
   // Each pause oversleeps tenfold, as on a loaded machine: the wait still ends once its
   // time is up on the clock, not after its count of pauses.
-  std::chrono::nanoseconds agora{0};
-  int pausas = 0;
-  definir_relogio_monotonico([&] { return agora; });
-  definir_espera([&](std::chrono::milliseconds d) {
-    agora += 10 * d;
-    ++pausas;
-  });
+  teste::TempoFalso espera;
+  espera.esticar_pausas(10);
   teste::PastaTemporaria t;
   Registro reg(t / "registro");
   ASSERT_TRUE(reg.escrever_valor(Colmeia::HKCU, "Software\\A", "v", ValorRegistro::dword(1)).ok());
   auto preso = tentar_bloquear_arquivo(t / "registro" / "HKCU.trava");  // another open: excluded
   ASSERT_TRUE(preso.ok());
+  const auto inicio = agora_monotonico();
   auto escrita = reg.escrever_valor(Colmeia::HKCU, "Software\\A", "w", ValorRegistro::dword(2));
-  definir_espera({});
-  definir_relogio_monotonico({});
+  const auto passado = agora_monotonico() - inicio;
   ASSERT_FALSE(escrita.ok());
   EXPECT_EQ(escrita.erro().codigo_windows, codigo::kTrechoBloqueado);
-  EXPECT_GE(agora, kEsperaColmeia);
-  EXPECT_LT(agora, kEsperaColmeia + std::chrono::milliseconds(100));
-  EXPECT_GT(pausas, 0);
+  EXPECT_GE(passado, kEsperaColmeia);
+  EXPECT_LT(passado, kEsperaColmeia + std::chrono::milliseconds(100));
+  EXPECT_GT(espera.pausas().size(), 0u);
 }
 
 }  // namespace

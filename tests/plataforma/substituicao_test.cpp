@@ -12,8 +12,8 @@
 #include "plataforma/arquivos.hpp"
 #include "plataforma/codigos_windows.hpp"
 #include "plataforma/registro.hpp"
-#include "tests/apoio/tempo_falso.hpp"
 #include "tests/apoio/processo_filho.hpp"
+#include "tests/apoio/tempo_falso.hpp"
 #include "tests/apoio/temporario.hpp"
 
 namespace lirno::plataforma {
@@ -137,7 +137,6 @@ TEST_F(Substituicao, RegistroUsaAMesmaSubstituicao) {
             0);
 }
 
-
 TEST_F(Substituicao, TemporariosDeProcessosEncerradosSaemOsDeVivosFicam) {
   // A pid that no longer runs: a child that has ended and been reaped.
   const pid_t morto = teste::em_processo_filho([] { return 0; });
@@ -147,7 +146,8 @@ TEST_F(Substituicao, TemporariosDeProcessosEncerradosSaemOsDeVivosFicam) {
   const std::string eu = std::to_string(::getpid());
   const std::string marca = "0123456789abcdef";
   const std::vector<std::string> saem = {"estado.tmp" + m + "-3-" + marca,
-                                         "HKCU.tmp" + m + "-0-" + marca, "trava.tmp" + m + "-9-" + marca};
+                                         "HKCU.tmp" + m + "-0-" + marca,
+                                         "trava.tmp" + m + "-9-" + marca};
   const std::vector<std::string> ficam = {
       "estado.tmp" + vivo + "-3-" + marca,  // a live process's
       "estado.tmp" + eu + "-3-" + marca,    // this one's
@@ -166,7 +166,8 @@ TEST_F(Substituicao, TemporariosDeProcessosEncerradosSaemOsDeVivosFicam) {
   esperado.push_back("pasta.tmp" + m + "-1-" + marca);
   std::sort(esperado.begin(), esperado.end());
   EXPECT_EQ(nomes(), esperado);
-  EXPECT_EQ(dono_do_temporario("estado.tmp" + m + "-3-" + marca), static_cast<std::uint32_t>(morto));
+  EXPECT_EQ(dono_do_temporario("estado.tmp" + m + "-3-" + marca),
+            static_cast<std::uint32_t>(morto));
   EXPECT_FALSE(dono_do_temporario("estado.json"));
 }
 

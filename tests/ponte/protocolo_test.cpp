@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -76,18 +78,20 @@ TEST(ProtocoloDaPonte, TiposEPolitica) {
 // Every file the program carries is served with a type a page can use, none as bare bytes.
 TEST(ProtocoloDaPonte, TiposDosArquivosEmbutidos) {
   const ativos::TabelaAtivos& tabela = ativos::arquivos_ui();
+  // A copy: the table hands out bytes by value, which a view would outlive.
+  auto texto = [&](std::string_view chave) -> std::optional<std::string> {
+    const auto bytes = tabela.obter(chave);
+    if (!bytes) return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
+  };
   for (const ativos::Arquivo& a : tabela.iterar()) {
-    const auto bytes = tabela.obter(a.chave);
-    ASSERT_TRUE(bytes) << a.chave;
-    const std::string_view conteudo(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-    EXPECT_NE(tipo_de_conteudo(a.chave, conteudo), "application/octet-stream") << a.chave;
+    const auto conteudo = texto(a.chave);
+    ASSERT_TRUE(conteudo) << a.chave;
+    EXPECT_NE(tipo_de_conteudo(a.chave, *conteudo), "application/octet-stream") << a.chave;
   }
-  const auto versao = tabela.obter("/vendor/lirno-ui/VERSAO");
+  const auto versao = texto("/vendor/lirno-ui/VERSAO");
   ASSERT_TRUE(versao);
-  EXPECT_EQ(tipo_de_conteudo("/vendor/lirno-ui/VERSAO",
-                             std::string_view(reinterpret_cast<const char*>(versao->data()),
-                                              versao->size())),
-            "text/plain; charset=utf-8");
+  EXPECT_EQ(tipo_de_conteudo("/vendor/lirno-ui/VERSAO", *versao), "text/plain; charset=utf-8");
 }
 
 TEST(ProtocoloDaPonte, LerChamada) {
