@@ -20,8 +20,8 @@ namespace lirno::json {
 
 template <>
 struct ValoresEnum<apps::TipoDiario> {
-  static constexpr std::array<std::string_view, 4> nomes = {"instalacao", "reparo", "retorno",
-                                                            "remocao"};
+  static constexpr std::array<std::string_view, 5> nomes = {"instalacao", "reparo", "retorno",
+                                                            "remocao", "requisitos"};
 };
 
 template <>
@@ -39,16 +39,11 @@ struct DescricaoRegistro<apps::Diario> {
   using R = apps::Diario;
   static constexpr std::string_view nome = "Diario";
   static constexpr auto campos = std::tuple{
-      obrigatorio("tipo", &R::tipo),
-      obrigatorio("id", &R::id),
-      padrao("versao", &R::versao),
-      padrao("sha256_executavel", &R::sha256_executavel),
-      padrao("executavel", &R::executavel),
-      padrao("componente", &R::componente),
-      padrao("preparo", &R::preparo),
-      padrao("afastada", &R::afastada),
-      padrao("arquivos", &R::arquivos),
-      padrao("remover", &R::remover),
+      obrigatorio("tipo", &R::tipo),        obrigatorio("id", &R::id),
+      padrao("versao", &R::versao),         padrao("sha256_executavel", &R::sha256_executavel),
+      padrao("executavel", &R::executavel), padrao("componente", &R::componente),
+      padrao("preparo", &R::preparo),       padrao("afastada", &R::afastada),
+      padrao("arquivos", &R::arquivos),     padrao("remover", &R::remover),
       padrao("motivo", &R::motivo),
   };
 };
@@ -84,6 +79,9 @@ bool plausivel(const Ambiente& a, const Diario& d) {
   if (!catalogo::id_valido(d.id)) return false;
   for (const std::string& id : d.remover)
     if (!catalogo::id_valido(id)) return false;
+  // The reason a replay takes from every record is only ever the one naming the app.
+  if (!d.motivo.empty() && d.motivo != motivo_requer(d.id)) return false;
+  if (d.tipo == TipoDiario::Requisitos && d.motivo.empty()) return false;
   const fs::path app = operacao::pasta_do_app(a, d.id);
   for (const ArquivoDoDiario& arquivo : d.arquivos) {
     const fs::path pai = fs::path(arquivo.caminho).parent_path();
@@ -101,6 +99,10 @@ fs::path caminho_diario(const Ambiente& ambiente) {
   return operacao::pasta_estado(ambiente) / std::string(kArquivoDiario);
 }
 
+fs::path caminho_diario_requisitos(const Ambiente& ambiente) {
+  return operacao::pasta_estado(ambiente) / std::string(kArquivoDiarioRequisitos);
+}
+
 Resultado<void> abrir_diario(const Ambiente& ambiente, const Diario& diario) {
   std::string bytes;
   try {
@@ -109,31 +111,52 @@ Resultado<void> abrir_diario(const Ambiente& ambiente, const Diario& diario) {
   } catch (const std::exception& e) {
     return Erro(TipoErro::Sistema, e.what());
   }
-  return escrever_atomico(caminho_diario(ambiente), bytes);
+  return escrever_atomico(diario.tipo == TipoDiario::Requisitos
+                              ? caminho_diario_requisitos(ambiente)
+                              : caminho_diario(ambiente),
+                          bytes);
 }
 
-void fechar_diario(const Ambiente& ambiente) noexcept {
+namespace {
+
+void remover_diario(const fs::path& caminho) noexcept {
   try {
-    (void)pf::remover_arquivo(caminho_diario(ambiente));
+    (void)pf::remover_arquivo(caminho);
   } catch (...) {
   }
 }
 
+}  // namespace
+
+void fechar_diario(const Ambiente& ambiente) noexcept { remover_diario(caminho_diario(ambiente)); }
+
+void fechar_diario_requisitos(const Ambiente& ambiente) noexcept {
+  remover_diario(caminho_diario_requisitos(ambiente));
+}
+
 void retomar_diario(operacao::ContextoOperacao& ctx) {
   const Ambiente& a = ctx.ambiente();
-  auto bytes = pf::ler_arquivo(caminho_diario(a));
-  if (!bytes.ok()) return;  // none: the last holder ended cleanly
-  // A journal that does not read was cut by the writer's death before its rename: the
-  // operation had not begun.
-  if (auto d = json::ler_json<Diario>(*bytes, kOpcoes); d.ok() && plausivel(a, *d)) {
-    switch (d->tipo) {
-      case TipoDiario::Instalacao: retomar_instalacao(ctx, *d); break;
-      case TipoDiario::Reparo: retomar_reparo(ctx, *d); break;
-      case TipoDiario::Retorno: retomar_retorno(ctx, *d); break;
-      case TipoDiario::Remocao: retomar_remocao(ctx, *d); break;
+  // The single install inside an install with requirements ends first: only then does the
+  // state say whether the app was saved.
+  for (const fs::path& caminho : {caminho_diario(a), caminho_diario_requisitos(a)}) {
+    auto bytes = pf::ler_arquivo(caminho);
+    if (!bytes.ok()) continue;  // none: the last holder ended cleanly
+    // A journal that does not read was cut by the writer's death before its rename: the
+    // operation had not begun.
+    // Each file holds its own kind of journal.
+    auto d = json::ler_json<Diario>(*bytes, kOpcoes);
+    if (d.ok() && plausivel(a, *d) &&
+        (d->tipo == TipoDiario::Requisitos) == (caminho == caminho_diario_requisitos(a))) {
+      switch (d->tipo) {
+        case TipoDiario::Instalacao: retomar_instalacao(ctx, *d); break;
+        case TipoDiario::Reparo: retomar_reparo(ctx, *d); break;
+        case TipoDiario::Retorno: retomar_retorno(ctx, *d); break;
+        case TipoDiario::Remocao: retomar_remocao(ctx, *d); break;
+        case TipoDiario::Requisitos: retomar_requisitos(ctx, *d); break;
+      }
     }
+    remover_diario(caminho);
   }
-  fechar_diario(a);
 }
 
 Resultado<operacao::Trava> tomar_trava(operacao::ContextoOperacao& ctx) {

@@ -29,12 +29,17 @@ struct ContextoOperacao;
 namespace lirno::apps {
 
 inline constexpr std::string_view kArquivoDiario = "operacao-em-curso.json";
+// The install of an app with its requirements spans several journaled installs: this one
+// stays open across them, so that the components it installed go again unless the app's
+// own state was saved.
+inline constexpr std::string_view kArquivoDiarioRequisitos = "requisitos-em-curso.json";
 
 enum class TipoDiario : std::uint8_t {
   Instalacao,  // a version put in place (instalar_versao)
   Reparo,      // a version folder replaced (repair)
   Retorno,     // the return to the previous version when opening
-  Remocao,     // apps removed (uninstall, remove-all, a failed install's roll-back)
+  Remocao,     // apps removed (uninstall, remove-all)
+  Requisitos,  // an install with requirements: its components go unless the app is saved
 };
 
 // A file as it was before the operation, to put back.
@@ -51,21 +56,26 @@ struct Diario {
   std::string sha256_executavel;
   std::string executavel;
   bool componente = false;
-  std::string preparo;   // the staging folder
-  std::string afastada;  // repair: where the old version folder is set aside
+  std::string preparo;                    // the staging folder
+  std::string afastada;                   // repair: where the old version folder is set aside
   std::vector<ArquivoDoDiario> arquivos;  // files the undo puts back
-  std::vector<std::string> remover;       // removal: the apps, in order
-  std::string motivo;                     // removal: the install reason the others lose
+  // Removal: the apps, in order. Requirements: the ones not installed when the call began.
+  std::vector<std::string> remover;
+  std::string motivo;  // removal, requirements: the install reason the others lose
 };
 
 std::filesystem::path caminho_diario(const Ambiente& ambiente);
+std::filesystem::path caminho_diario_requisitos(const Ambiente& ambiente);
 
-// Writes the journal, flushed, before the operation's first change.
+// Writes the journal, flushed, before the operation's first change. A journal of the type
+// Requisitos goes to its own file.
 Resultado<void> abrir_diario(const Ambiente& ambiente, const Diario& diario);
 // The operation is over (done, or undone by itself). Never fails.
 void fechar_diario(const Ambiente& ambiente) noexcept;
+void fechar_diario_requisitos(const Ambiente& ambiente) noexcept;
 
-// Finishes an operation whose process died, when its journal is there. The caller holds
+// Finishes an operation whose process died, when its journal is there (the single
+// install's first, then the install with requirements around it). The caller holds
 // the operation lock and the state it loaded under it; failures are ignored, as in the
 // operation's own way out, and the journal is gone afterwards.
 void retomar_diario(operacao::ContextoOperacao& ctx);

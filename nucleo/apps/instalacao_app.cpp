@@ -99,27 +99,17 @@ enum class Onde : std::uint8_t {
   Retomada  // a dead process's install: every step may have run
 };
 
-// Undoes the steps that began, every failure ignored; the state is not saved.
+// Undoes the steps that began, every failure ignored; the state is not saved. Each step
+// is safe to repeat from the journal alone, since a replay may itself be killed and run
+// again: the version folder goes last, as its file-type list is what a repeated undo reads
+// to find the registrations it has to remove.
 void desfazer(operacao::ContextoOperacao& ctx, const Desfazer& d, int feito, bool no_lugar,
               Onde onde) {
   const Ambiente& a = ctx.ambiente();
   // The types the new version registered, read while its folder is still there.
   std::vector<TipoArquivo> tipos;
   if (feito >= kIntegracoes && !d.componente) tipos = ler_tipos_de_arquivo(d.pasta_versao);
-  if (onde == Onde::Retomada) {
-    descartar_preparo(a, d.preparo);
-    // Never the installed or the previous version: the install refuses to start over those.
-    const auto it = ctx.estado.instalados.find(d.id);
-    const fs::path nome = d.pasta_versao.filename();
-    const bool guardada = it != ctx.estado.instalados.end() &&
-                          (it->second.versao == nome.string() ||
-                           (it->second.anterior && it->second.anterior->versao == nome.string()));
-    if (!guardada) (void)remover_pasta_do_app(a, d.id, d.pasta_versao);
-  } else if (!no_lugar) {
-    descartar_preparo(a, d.preparo);
-  } else {
-    (void)remover_pasta_do_app(a, d.id, d.pasta_versao);
-  }
+  if (onde == Onde::Retomada || !no_lugar) descartar_preparo(a, d.preparo);
   if (feito >= kAtual) restaurar_arquivo(d.antes.atual.caminho, d.antes.atual.bytes);
   if (feito >= kHost && d.antes.manifesto) {
     if (d.antes.manifesto->bytes) {
@@ -150,6 +140,17 @@ void desfazer(operacao::ContextoOperacao& ctx, const Desfazer& d, int feito, boo
     } else {
       remover_registro_do_app(ctx, d.id);
     }
+  }
+  if (onde == Onde::Retomada) {
+    // Never the installed or the previous version: the install refuses to start over those.
+    const auto it = ctx.estado.instalados.find(d.id);
+    const fs::path nome = d.pasta_versao.filename();
+    const bool guardada = it != ctx.estado.instalados.end() &&
+                          (it->second.versao == nome.string() ||
+                           (it->second.anterior && it->second.anterior->versao == nome.string()));
+    if (!guardada) (void)remover_pasta_do_app(a, d.id, d.pasta_versao);
+  } else if (no_lugar) {
+    (void)remover_pasta_do_app(a, d.id, d.pasta_versao);
   }
 }
 
@@ -236,7 +237,8 @@ class Instalacao {
     j.preparo = d_.preparo.string();
     j.arquivos.push_back(arquivo_do_diario(d_.antes.atual.caminho, d_.antes.atual.bytes));
     if (d_.antes.manifesto)
-      j.arquivos.push_back(arquivo_do_diario(d_.antes.manifesto->caminho, d_.antes.manifesto->bytes));
+      j.arquivos.push_back(
+          arquivo_do_diario(d_.antes.manifesto->caminho, d_.antes.manifesto->bytes));
     for (const ArquivoGuardado& atalho : d_.antes.atalhos)
       j.arquivos.push_back(arquivo_do_diario(atalho.caminho, atalho.bytes));
     return j;
@@ -255,8 +257,8 @@ class Instalacao {
       return erro_de_io(r.erro());
     no_lugar_ = true;
     feito_ = kAtual;
-    if (auto r = escrever_atomico(d_.antes.atual.caminho,
-                                  texto_atual(app_.versao, sha256_executavel_));
+    if (auto r =
+            escrever_atomico(d_.antes.atual.caminho, texto_atual(app_.versao, sha256_executavel_));
         !r.ok())
       return r;
     feito_ = kHost;

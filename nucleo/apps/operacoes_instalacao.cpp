@@ -45,16 +45,43 @@ Resultado<void> salvar(ContextoOperacao& ctx) {
   return operacao::salvar_estado(operacao::pasta_estado(ctx.ambiente()), ctx.estado);
 }
 
-// The install of the requirements and the app, with what the roll-back needs.
+// The roll-back of an install with requirements, from what its journal names: the
+// requirements that had no record when the call began and have one now were installed by
+// it (the lock was held), and go again in that order; then no record keeps the reason
+// naming the app. Every failure is ignored: a live caller answers with the install's own
+// error. Safe to repeat, so a roll-back cut short is finished by the next holder of the lock.
+void reverter_requisitos(ContextoOperacao& ctx, const Diario& d) {
+  for (const std::string& id : d.remover)
+    if (ctx.estado.instalados.contains(id)) (void)remover_instalado(ctx, id);
+  // Also a newly installed one whose removal failed: it must not wait for an uninstall of
+  // an app that is not there.
+  for (auto& [_, instalado] : ctx.estado.instalados) instalado.motivos.erase(d.motivo);
+  (void)salvar(ctx);
+}
+
+// The install of the requirements and the app. Before the first requirement is installed,
+// a journal says which ones this call may install, and it stays open until the app's state
+// is saved or the roll-back is done: each requirement's install saves the state on its own.
 class InstalacaoComRequisitos {
  public:
-  InstalacaoComRequisitos(ContextoOperacao& ctx, const catalogo::App& app)
-      : ctx_(ctx), app_(app), motivo_(motivo_requer(app.id)) {}
+  InstalacaoComRequisitos(ContextoOperacao& ctx, const catalogo::App& app) : ctx_(ctx), app_(app) {
+    diario_.tipo = TipoDiario::Requisitos;
+    diario_.id = app.id;
+    diario_.motivo = motivo_requer(app.id);
+    for (const std::string& req : app.requer)
+      if (!ctx.estado.instalados.contains(req) &&
+          std::find(diario_.remover.begin(), diario_.remover.end(), req) == diario_.remover.end())
+        diario_.remover.push_back(req);
+  }
 
   Resultado<void> executar() {
+    const bool diario = !diario_.remover.empty();
+    if (diario)
+      if (auto r = abrir_diario(ctx_.ambiente(), diario_); !r.ok()) return r;
     auto r = requisitos();
     if (r.ok()) r = instalar_versao(ctx_, app_, {std::string(kMotivoDireto)});
-    if (!r.ok()) desfazer();
+    if (!r.ok()) reverter_requisitos(ctx_, diario_);
+    if (diario) fechar_diario_requisitos(ctx_.ambiente());
     return r;
   }
 
@@ -63,45 +90,19 @@ class InstalacaoComRequisitos {
     for (const std::string& req : app_.requer) {
       const catalogo::App* c = operacao::buscar_app(ctx_, req);
       if (!c) return Erro(TipoErro::AppDesconhecido, req);
-      tocados_.push_back(req);
       if (auto it = ctx_.estado.instalados.find(req); it != ctx_.estado.instalados.end()) {
         // Saved with the app's own record.
-        it->second.motivos.insert(motivo_);
+        it->second.motivos.insert(diario_.motivo);
         continue;
       }
-      if (auto r = instalar_versao(ctx_, *c, {motivo_}); !r.ok()) return r;
-      novos_.push_back(req);
+      if (auto r = instalar_versao(ctx_, *c, {diario_.motivo}); !r.ok()) return r;
     }
     return {};
   }
 
-  // Every failure here is ignored: the caller gets the install's own error. The journal
-  // lets the next holder of the lock finish the roll-back when this process dies in it.
-  void desfazer() {
-    const bool diario = !novos_.empty();
-    if (diario) {
-      Diario d;
-      d.tipo = TipoDiario::Remocao;
-      d.id = app_.id;
-      d.remover = novos_;
-      d.motivo = motivo_;
-      (void)abrir_diario(ctx_.ambiente(), d);
-    }
-    for (const std::string& id : novos_) (void)remover_instalado(ctx_, id);
-    // Also a newly installed one whose removal failed: it must not wait for an uninstall of
-    // an app that is not there.
-    for (const std::string& id : tocados_)
-      if (auto it = ctx_.estado.instalados.find(id); it != ctx_.estado.instalados.end())
-        it->second.motivos.erase(motivo_);
-    (void)salvar(ctx_);
-    if (diario) fechar_diario(ctx_.ambiente());
-  }
-
   ContextoOperacao& ctx_;
   const catalogo::App& app_;
-  std::string motivo_;
-  std::vector<std::string> tocados_;  // requirements given the reason, in catalog order
-  std::vector<std::string> novos_;    // requirements this call installed, in install order
+  Diario diario_;
 };
 
 // The version folder's new content put in place, the old one kept aside until then.
@@ -170,10 +171,9 @@ Resultado<void> trocar_versao(ContextoOperacao& ctx, const catalogo::App& app, c
                               const PacotePreparado& preparado, const fs::path& afastada) {
   const Ambiente& a = ctx.ambiente();
   const std::string& id = app.id;
-  if (auto r = TrocaDaPasta(ctx, id, alvo, preparado.pasta, afastada).executar(); !r.ok())
-    return r;
-  if (auto r =
-          escrever_atomico(caminho_atual(a, id), texto_atual(app.versao, preparado.sha256_executavel));
+  if (auto r = TrocaDaPasta(ctx, id, alvo, preparado.pasta, afastada).executar(); !r.ok()) return r;
+  if (auto r = escrever_atomico(caminho_atual(a, id),
+                                texto_atual(app.versao, preparado.sha256_executavel));
       !r.ok())
     return r;
   operacao::Instalado& registro = ctx.estado.instalados.at(id);
@@ -279,6 +279,10 @@ Resultado<void> reparar_app(ContextoOperacao& ctx, std::string_view id_pedido) {
   return r;
 }
 
+void retomar_requisitos(ContextoOperacao& ctx, const Diario& d) {
+  if (!ctx.estado.instalados.contains(d.id)) reverter_requisitos(ctx, d);
+}
+
 void retomar_reparo(ContextoOperacao& ctx, const Diario& d) {
   const Ambiente& a = ctx.ambiente();
   descartar_preparo(a, d.preparo);
@@ -310,7 +314,8 @@ void retomar_reparo(ContextoOperacao& ctx, const Diario& d) {
     for (const ArquivoDoDiario& arquivo : d.arquivos) restaurar_do_diario(arquivo);
   }
   registrar_integracoes(ctx, d.id);
-  if (const catalogo::App* app = operacao::buscar_app(ctx, d.id)) (void)reescrever_atalho(ctx, *app);
+  if (const catalogo::App* app = operacao::buscar_app(ctx, d.id))
+    (void)reescrever_atalho(ctx, *app);
 }
 
 }  // namespace lirno::apps

@@ -52,4 +52,9 @@ struct Diario;
 // Uninstall entry and the shortcut describe the record, and the other copy is gone.
 void retomar_reparo(operacao::ContextoOperacao& ctx, const Diario& diario);
 
+// The way out of an install with requirements whose process died: unless the app's state
+// was saved, the roll-back of a failed install (the components that the call installed go,
+// no record keeps the reason naming the app).
+void retomar_requisitos(operacao::ContextoOperacao& ctx, const Diario& diario);
+
 }  // namespace lirno::apps

@@ -75,6 +75,8 @@ struct Versoes {
   // The packages' executables; by default small texts.
   std::optional<std::string> exe_editor;
   std::optional<std::string> exe_assinador;
+  // The editor's file-type list.
+  std::string associacoes_editor = R"({"tipos":[{"extensoes":[".txt",".md"],"nome":"Texto"}]})";
 };
 
 // One user's profile with its server; a test may make several, one after the other.
@@ -97,7 +99,7 @@ class Perfil {
 
   static std::vector<teste::ArquivoDoPacote> arquivos_editor(const Versoes& v) {
     return {{"editor.exe", v.exe_editor.value_or("MZ editor " + v.editor)},
-            {"associacoes.json", R"({"tipos":[{"extensoes":[".txt",".md"],"nome":"Texto"}]})"},
+            {"associacoes.json", v.associacoes_editor},
             {"dados/leia.txt", "leia " + v.editor}};
   }
   static std::vector<teste::ArquivoDoPacote> arquivos_assinador(const Versoes& v) {

@@ -6,8 +6,10 @@
 // agreeing.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/xattr.h>
 
 #include <atomic>
+#include <cstring>
 #include <random>
 
 #include <nlohmann/json.hpp>
@@ -46,20 +48,41 @@ class Interrupcao : public CenarioOperacoes {
   Interrupcao() { instante_ = base().parent_path() / "instante"; }
 
   // The profile as it is now becomes the state every round starts from.
-  void guardar_instante() {
-    fs::remove_all(instante_);
+  void guardar_instante() { guardar_instante(instante_); }
+  void guardar_instante(const fs::path& instante) {
+    fs::remove_all(instante);
     for (const auto& [nome, origem] : lugares()) {
       if (!fs::exists(origem)) continue;
-      fs::create_directories(instante_ / nome);
-      fs::copy(origem, instante_ / nome, fs::copy_options::recursive);
+      fs::create_directories(instante / nome);
+      copiar(origem, instante / nome);
     }
   }
-  void voltar_ao_instante() {
+  void voltar_ao_instante() { voltar_ao_instante(instante_); }
+  void voltar_ao_instante(const fs::path& instante) {
     for (const auto& [nome, destino] : lugares()) {
       fs::remove_all(destino);
-      if (!fs::exists(instante_ / nome)) continue;
+      if (!fs::exists(instante / nome)) continue;
       fs::create_directories(destino);
-      fs::copy(instante_ / nome, destino, fs::copy_options::recursive);
+      copiar(instante / nome, destino);
+    }
+  }
+
+  // With the extended attributes: a dead holder's "trava" keeps the mark that lets the next
+  // take break it at once.
+  static void copiar(const fs::path& origem, const fs::path& destino) {
+    fs::copy(origem, destino, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    for (const auto& e : fs::recursive_directory_iterator(origem)) {
+      if (!e.is_regular_file() || e.is_symlink()) continue;
+      const fs::path alvo = destino / fs::relative(e.path(), origem);
+      char nomes[1024];
+      const ssize_t n = ::listxattr(e.path().c_str(), nomes, sizeof nomes);
+      for (ssize_t i = 0; i < n; i += static_cast<ssize_t>(std::strlen(nomes + i)) + 1) {
+        char valor[256];
+        const ssize_t v = ::getxattr(e.path().c_str(), nomes + i, valor, sizeof valor);
+        if (v >= 0) {
+          ASSERT_EQ(::setxattr(alvo.c_str(), nomes + i, valor, static_cast<std::size_t>(v), 0), 0);
+        }
+      }
     }
   }
 
@@ -116,6 +139,101 @@ class Interrupcao : public CenarioOperacoes {
     return mortes;
   }
 
+  // Kills `operacao` so that it leaves a journal: at each step of `passos`, and at `rodadas`
+  // random steps. Then kills the next holder of the lock, in its replay of that journal, at
+  // each step in turn, each time from the same interrupted profile, until a kill comes after
+  // the replay ended; after each, a view must leave disk and state agreeing.
+  template <class Operacao>
+  void campanha_da_retomada(const char* nome, std::vector<long> passos, int rodadas,
+                            Operacao operacao) {
+    voltar_ao_instante();
+    long total = 0;
+    ASSERT_FALSE(em_filho(0, operacao, &total));
+    ASSERT_GT(total, 10) << nome;
+    std::mt19937 aleatorio(static_cast<unsigned>(std::hash<std::string>{}(nome)));
+    std::uniform_int_distribution<long> passo(1, total);
+    for (int r = 0; r < rodadas; ++r) passos.push_back(0);
+    const fs::path interrompido = base().parent_path() / "interrompido";
+    int retomadas = 0;
+    int ruins = 0;
+    for (long k : passos) {
+      const bool sorteado = k == 0;
+      for (int tentativa = 0; tentativa < 50; ++tentativa) {
+        voltar_ao_instante();
+        if (sorteado) k = passo(aleatorio);
+        em_filho(k, operacao);
+        if (diario_aberto() || !sorteado) break;
+      }
+      ASSERT_TRUE(diario_aberto()) << nome << " killed at step " << k;
+      guardar_instante(interrompido);
+      for (long j = 1; j < 5000; ++j) {
+        voltar_ao_instante(interrompido);
+        const bool morreu = em_filho(j, [&] {
+          auto ctx = contexto();
+          (void)apps::tomar_trava(ctx);
+        });
+        const bool terminou = !diario_aberto();
+        EXPECT_TRUE(servico().visao(false).ok()) << nome;
+        const std::vector<std::string> falhas = conferir();
+        if (!falhas.empty() && ++ruins <= 3) {
+          std::string texto;
+          for (const std::string& f : falhas) texto += "\n  " + f;
+          ADD_FAILURE() << nome << ", killed at step " << k << " of " << total
+                        << ", its replay at step " << j << ":" << texto;
+        }
+        if (!morreu || terminou) break;
+        ++retomadas;
+      }
+    }
+    voltar_ao_instante();
+    std::cout << "[ kills    ] " << nome << ": " << retomadas
+              << " replays killed, at each step, of " << passos.size()
+              << " interrupted operations (steps 1.." << total << "), " << ruins
+              << " left disagreeing\n";
+    EXPECT_GT(retomadas, 0) << nome;
+  }
+
+  // The first step at which a kill of `operacao` leaves the profile with `feito` true (it stays
+  // true for every later step), from the saved instant.
+  template <class Operacao, class Feito>
+  long primeiro_passo_em_que(Operacao operacao, Feito feito) {
+    voltar_ao_instante();
+    long total = 0;
+    em_filho(0, operacao, &total);
+    EXPECT_TRUE(feito());
+    long nao = 0;
+    long sim = total;
+    while (sim - nao > 1) {
+      const long meio = nao + (sim - nao) / 2;
+      voltar_ao_instante();
+      em_filho(meio, operacao);
+      (feito() ? sim : nao) = meio;
+    }
+    voltar_ao_instante();
+    return sim;
+  }
+
+  // Whether a file type of the editor opens the executable of version `v`: its registration
+  // began.
+  bool tipo_na_versao(const std::string& v) {
+    const plataforma::Registro reg = registro();
+    auto chaves = reg.subchaves(Colmeia::HKCU, "Software\\Classes");
+    if (!chaves.ok()) return false;
+    for (const std::string& chave : *chaves) {
+      if (!chave.starts_with("Lirno.Editor.")) continue;
+      auto comando = reg.ler_valor(Colmeia::HKCU,
+                                   "Software\\Classes\\" + chave + "\\shell\\open\\command", "");
+      if (comando.ok() && comando->texto.find(versao(kEditor, v).string()) != std::string::npos)
+        return true;
+    }
+    return false;
+  }
+
+  bool diario_aberto() {
+    return fs::exists(apps::caminho_diario(t.ambiente())) ||
+           fs::exists(apps::caminho_diario_requisitos(t.ambiente()));
+  }
+
   // What disagrees between the disk and the state.
   std::vector<std::string> conferir() {
     std::vector<std::string> f;
@@ -156,6 +274,11 @@ class Interrupcao : public CenarioOperacoes {
         f.push_back("shortcut without a record: " + e.path().filename().string());
     if (!estado.instalados.contains(kEditor) && reg.chave_existe(Colmeia::HKCU, kAssociacaoEditor))
       f.push_back("editor: association without a record");
+    conferir_tipos(estado, reg, f);
+    for (const auto& [id, i] : estado.instalados)
+      for (const std::string& m : i.motivos)
+        if (m.starts_with("requer:") && !estado.instalados.contains(m.substr(7)))
+          f.push_back(id + ": reason " + m + " names an app without a record");
     if (!estado.instalados.contains(kAssinador) && reg.chave_existe(Colmeia::HKCU, kNmChrome))
       f.push_back("assinador: browser host without a record");
     if (!fs::is_empty(preparo())) f.push_back("something left in Preparo");
@@ -169,6 +292,30 @@ class Interrupcao : public CenarioOperacoes {
         if (e.path().filename().string().find(".tmp") != std::string::npos)
           f.push_back("left in the registry folder: " + e.path().filename().string());
     return f;
+  }
+
+  // Every ProgID of the editor opens the version its record names; without a record there
+  // is none, nor its Applications entry.
+  void conferir_tipos(const operacao::Estado& estado, const plataforma::Registro& reg,
+                      std::vector<std::string>& f) {
+    const auto it = estado.instalados.find(kEditor);
+    auto chaves = reg.subchaves(Colmeia::HKCU, "Software\\Classes");
+    if (!chaves.ok()) return;
+    for (const std::string& chave : *chaves) {
+      if (!chave.starts_with("Lirno.Editor.")) continue;
+      if (it == estado.instalados.end()) {
+        f.push_back("editor: file type without a record: " + chave);
+        continue;
+      }
+      auto comando = reg.ler_valor(Colmeia::HKCU,
+                                   "Software\\Classes\\" + chave + "\\shell\\open\\command", "");
+      if (!comando.ok() ||
+          comando->texto.find(versao(kEditor, it->second.versao).string()) == std::string::npos)
+        f.push_back("editor: file type into another version: " + chave);
+    }
+    if (it == estado.instalados.end() &&
+        reg.chave_existe(Colmeia::HKCU, "Software\\Classes\\Applications\\editor.exe"))
+      f.push_back("editor: Applications entry without a record");
   }
 
   std::string entrada(const std::string& id) {
@@ -215,6 +362,61 @@ TEST_F(Interrupcao, DesinstalacaoERemocaoDeTodos) {
   guardar_instante();
   EXPECT_GT(campanha("uninstall", 30, [&] { (void)servico().desinstalar(kEditor); }), 0);
   EXPECT_GT(campanha("remove all", 30, [&] { (void)servico().remover_todos(); }), 0);
+}
+
+// The replay of a killed install may itself be killed, at any of its steps, and the next
+// one must still finish it: the new version's file types, its shortcut and Uninstall entry
+// go with it. The install is killed once its file types are registered in part, and once at
+// random.
+TEST_F(Interrupcao, RetomadaInterrompidaDeInstalacao) {
+  guardar_instante();
+  auto instalar = [&] { (void)servico().instalar(kEditor, {}); };
+  const long registrando = primeiro_passo_em_que(instalar, [&] { return tipo_na_versao("1.0.0"); });
+  campanha_da_retomada("replay of a first install", {registrando}, 1, instalar);
+}
+
+// The same for an update whose new version adds a file type: the record stays on the old
+// version, and so do its types.
+TEST_F(Interrupcao, RetomadaInterrompidaDeAtualizacao) {
+  instalar_com(kEditor, {"direto"});
+  Versoes v;
+  v.editor = "1.1.0";
+  v.nome_editor = "Editor Novo";
+  v.associacoes_editor =
+      R"({"tipos":[{"extensoes":[".txt",".md"],"nome":"Texto"},{"extensoes":[".csv"],"nome":"Tabela"}]})";
+  publicar(v);
+  guardar_instante();
+  auto atualizar = [&] { (void)servico().atualizar(kEditor); };
+  // Killed once the new type's ProgID is there, the rest of the registration not yet.
+  const long registrando = primeiro_passo_em_que(atualizar, [&] {
+    return registro().chave_existe(Colmeia::HKCU, "Software\\Classes\\Lirno.Editor.csv");
+  });
+  campanha_da_retomada("replay of an update adding a file type", {registrando}, 0, atualizar);
+}
+
+// An install whose app requires a component: killed anywhere, the component it installed
+// goes again unless the app's own state was saved, and no reason names an app that is not
+// there; with the app's package bad, also when the roll-back itself is killed.
+TEST_F(Interrupcao, InstalacaoComRequisito) {
+  auto requer = [](teste::Json& cat) {
+    cat["apps"][0]["requer"] = teste::Json::array({kAssinador});
+  };
+  publicar(Versoes{}, requer);
+  guardar_instante();
+  EXPECT_GT(campanha("install with a requirement", 30,
+                     [&] { (void)servico().instalar(kEditor, {kAssinador}); }),
+            0);
+  voltar_ao_instante();
+  publicar(Versoes{}, [&](teste::Json& cat) {
+    requer(cat);
+    cat["apps"][0]["plataformas"]["windows-x86_64"]["sha256"] = std::string(64, '0');
+  });
+  guardar_instante();
+  EXPECT_GT(campanha("install with a requirement, bad package", 30,
+                     [&] { (void)servico().instalar(kEditor, {kAssinador}); }),
+            0);
+  campanha_da_retomada("replay of an install with a requirement, bad package", {}, 4,
+                       [&] { (void)servico().instalar(kEditor, {kAssinador}); });
 }
 
 // A journal the next operation cannot trust (one that names a file outside the app's own
