@@ -5,6 +5,7 @@
 #include "nucleo/apps/desinstalacao.hpp"
 #include "nucleo/apps/instalacao_app.hpp"
 #include "nucleo/apps/operacoes_instalacao.hpp"
+#include "nucleo/apps/pacote.hpp"
 #include "nucleo/base/utilidades.hpp"
 #include "nucleo/catalogo/regras.hpp"
 #include "nucleo/json/escrita.hpp"
@@ -77,22 +78,37 @@ void retomar_retorno(operacao::ContextoOperacao& ctx, const Diario& d) {
     (void)reescrever_atalho(ctx, *app);
 }
 
-// The journal names only what an operation of the app `id` touches: its own folder, its
-// shortcuts, a staging folder, and kept bytes that read back. Anything else was not
-// written by an operation of ours, and is set aside whole.
+// Whether the entry is a link; what cannot be examined is not one.
+bool eh_link(const fs::path& caminho) {
+  auto tipo = pf::tipo_da_entrada(caminho);
+  return tipo.ok() && *tipo == pf::TipoEntrada::Link;
+}
+
+// The journal names only what an operation of the app `id` touches, by the names this
+// program gives them: a version text, the app's own folder and its shortcuts, a staging
+// folder "p-…", the version's set-aside folder "reparo-<versao>-…", and kept bytes that
+// read back. None of it lies through a link: the replay would act on the link's target.
+// Anything else was not written by an operation of ours, and is set aside whole.
 bool plausivel(const Ambiente& a, const Diario& d) {
   if (!catalogo::id_valido(d.id)) return false;
   for (const std::string& id : d.remover)
     if (!catalogo::id_valido(id)) return false;
   const fs::path app = operacao::pasta_do_app(a, d.id);
+  if (d.tipo != TipoDiario::Remocao &&
+      (!ler_versao(d.versao) || eh_link(app) || eh_link(app / "versoes")))
+    return false;
   for (const ArquivoDoDiario& arquivo : d.arquivos) {
     const fs::path pai = fs::path(arquivo.caminho).parent_path();
-    if (pai != app && pai != a.pasta_atalhos) return false;
+    if ((pai != app && pai != a.pasta_atalhos) || eh_link(pai)) return false;
     if (arquivo.hex && !bytes_de_hex(*arquivo.hex)) return false;
   }
-  if (!d.preparo.empty() && fs::path(d.preparo).parent_path() != operacao::pasta_preparo(a))
+  if (const fs::path preparo(d.preparo);
+      !d.preparo.empty() && (preparo.parent_path() != operacao::pasta_preparo(a) ||
+                             !dono_do_preparo(preparo.filename().string())))
     return false;
-  return d.afastada.empty() || fs::path(d.afastada).parent_path() == app / "versoes";
+  const fs::path afastada(d.afastada);
+  return d.afastada.empty() || (afastada.parent_path() == app / "versoes" &&
+                                versao_afastada(afastada.filename().string()) == d.versao);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "nucleo/apps/instalacao_app.hpp"
 #include "nucleo/apps/mensagens_nativas.hpp"
 #include "nucleo/apps/nome_no_registro.hpp"
+#include "nucleo/apps/operacoes_instalacao.hpp"
 #include "nucleo/base/utilidades.hpp"
 #include "plataforma/chaves_registro.hpp"
 #include "plataforma/injecao.hpp"
@@ -246,6 +247,89 @@ TEST_F(Interrupcao, DiarioQueNaoSeConfiaEDeixadoDeLado) {
     ASSERT_TRUE(servico().visao(false).ok()) << nome;
     EXPECT_EQ(teste::ler(alheio), "do usuário") << nome;
     EXPECT_EQ(conferir(), std::vector<std::string>{}) << nome;
+  }
+}
+
+// A journal that names a version, a staging or a set-aside folder by a name this program
+// never gives, or that would act through an app or shortcut folder that is a link, is set
+// aside too; and no replay removes the record's previous version folder. Each journal is
+// planted over an updated editor (1.1.0, previous 1.0.0).
+TEST_F(Interrupcao, DiarioComNomesQueOProgramaNaoDaEDeixadoDeLado) {
+  instalar_com(kEditor, {"direto"});
+  Versoes v;
+  v.editor = "1.1.0";
+  publicar(v);
+  ASSERT_TRUE(servico().atualizar(kEditor).ok());
+  ASSERT_TRUE(servico().visao(false).ok());
+  const operacao::Instalado registro = estado_no_disco().instalados.at(kEditor);
+  ASSERT_TRUE(registro.anterior && registro.anterior->versao == "1.0.0");
+  ASSERT_TRUE(fs::exists(versao(kEditor, "1.0.0")));
+  guardar_instante();
+  const teste::FotoDaInstalacao antes = foto_sem_falhas();
+
+  // The user's folder that a link may lead to, holding files of the names a replay restores.
+  const fs::path fora = base().parent_path() / "fora";
+  const fs::path atual = apps::caminho_atual(t.ambiente(), kEditor);
+  const fs::path atalho = t.ambiente().pasta_atalhos / (registro.nome + ".lnk");
+  const fs::path alheio = preparo() / "do-usuario";
+  const fs::path versoes = app(kEditor) / "versoes";
+  auto diario = [&](const char* tipo, const std::string& versao, const std::string& sha,
+                    nlohmann::json outros = nlohmann::json::object()) {
+    outros["tipo"] = tipo;
+    outros["id"] = kEditor;
+    outros["versao"] = versao;
+    outros["sha256_executavel"] = sha;
+    return outros;
+  };
+  // A return that deletes the file, which it did not keep.
+  auto apagar = [&](const fs::path& arquivo) {
+    return diario(
+        "retorno", "9.9.9", "x",
+        {{"arquivos", nlohmann::json::array({nlohmann::json{{"caminho", arquivo.string()}}})}});
+  };
+  struct Caso {
+    const char* nome;
+    nlohmann::json diario;
+    fs::path por_link = {};  // a folder that becomes a link to `fora` meanwhile
+  };
+  const Caso casos[] = {
+      {"version ..", diario("instalacao", "..", "x")},
+      {"empty version", diario("instalacao", "", "x")},
+      {"set-aside folder versoes/..", diario("reparo", "1.1.0", registro.sha256_executavel,
+                                             {{"afastada", (versoes / "..").string()}})},
+      {"staging folder of a foreign name",
+       diario("instalacao", "9.9.9", "x", {{"preparo", alheio.string()}})},
+      {"app folder through a link", apagar(atual), app(kEditor)},
+      {"shortcut folder through a link", apagar(atalho), t.ambiente().pasta_atalhos},
+      {"repair of the previous version",
+       diario("reparo", "1.0.0", "x",
+              {{"afastada", (versoes / apps::nome_afastado("1.0.0", 1, 0)).string()}})},
+  };
+  const fs::path guardada = base().parent_path() / "guardada";
+  for (const Caso& c : casos) {
+    voltar_ao_instante();
+    for (const fs::path& p : {atual, atalho}) teste::gravar(fora / p.filename(), "do usuário");
+    teste::gravar(alheio / "guardado.txt", "do usuário");
+    if (!c.por_link.empty()) {
+      fs::rename(c.por_link, guardada);
+      fs::create_directory_symlink(fora, c.por_link);
+    }
+    teste::gravar(apps::caminho_diario(t.ambiente()), c.diario.dump());
+    ASSERT_TRUE(servico().visao(false).ok()) << c.nome;
+    EXPECT_FALSE(fs::exists(apps::caminho_diario(t.ambiente()))) << c.nome;
+    if (!c.por_link.empty()) {
+      // Back in place; the next view registers again what it could not read meanwhile.
+      fs::remove(c.por_link);
+      fs::rename(guardada, c.por_link);
+      ASSERT_TRUE(servico().visao(false).ok()) << c.nome;
+    }
+    for (const fs::path& p : {atual, atalho})
+      EXPECT_EQ(teste::ler(fora / p.filename()), "do usuário") << c.nome;
+    EXPECT_EQ(teste::ler(alheio / "guardado.txt"), "do usuário") << c.nome;
+    fs::remove_all(alheio);
+    const teste::FotoDaInstalacao depois = foto_sem_falhas();
+    EXPECT_EQ(depois, antes) << c.nome << ":\n" << teste::diferencas(antes, depois);
+    EXPECT_EQ(conferir(), std::vector<std::string>{}) << c.nome;
   }
 }
 
