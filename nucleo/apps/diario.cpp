@@ -11,10 +11,13 @@
 #include "nucleo/json/escrita.hpp"
 #include "nucleo/json/leitura.hpp"
 #include "nucleo/operacao/contexto.hpp"
+#include "nucleo/operacao/falhas.hpp"
 #include "nucleo/operacao/pastas.hpp"
 #include "plataforma/arquivos.hpp"
 #include "plataforma/codigos_windows.hpp"
 #include "plataforma/hex.hpp"
+#include "plataforma/processo_atual.hpp"
+#include "plataforma/relogio.hpp"
 #include "plataforma/substituicao.hpp"
 
 namespace lirno::json {
@@ -64,6 +67,8 @@ namespace pf = plataforma;
 namespace {
 
 constexpr json::OpcoesLeitura kOpcoes{json::ChavesDesconhecidas::Ignorar, TipoErro::Sistema};
+// New names tried for what stands at the journal's name, each with a fresh counter value.
+constexpr int kTentativasDeAfastar = 3;
 
 // The return to the previous version changes "atual.json", the Uninstall entry and the
 // shortcut before its state save; unsaved, all three describe the record again.
@@ -111,6 +116,26 @@ bool plausivel(const Ambiente& a, const Diario& d) {
                                 versao_afastada(afastada.filename().string()) == d.versao);
 }
 
+// Whatever stands at the journal's name and cannot be read as one (a folder, a link, a
+// FIFO, a file over the read limit) goes aside under a new name beside it, noted in the
+// failure log: left in place, it would fail the journal of every later operation.
+void afastar(operacao::ContextoOperacao& ctx, const fs::path& caminho) {
+  const Ambiente& a = ctx.ambiente();
+  for (int vez = 0; vez < kTentativasDeAfastar; ++vez) {
+    fs::path novo = caminho;
+    novo += ".ilegivel-" + std::to_string(pf::id_deste_processo()) + "-" +
+            std::to_string(pf::agora_ns()) + "-" + std::to_string(contador_de_nomes.fetch_add(1));
+    if (pf::tipo_da_entrada(novo).ok()) continue;  // taken: never replaced
+    if (!pf::renomear(caminho, novo).ok()) return;
+    operacao::anotar_falha(
+        operacao::pasta_estado(a), agora_unix(a.relogio_fixo), ctx.configuracao.versao, "retomar",
+        "",
+        Erro(TipoErro::Sistema,
+             std::string(kArquivoDiario) + " ilegível, afastado para " + novo.string()));
+    return;
+  }
+}
+
 }  // namespace
 
 fs::path caminho_diario(const Ambiente& ambiente) {
@@ -137,9 +162,24 @@ void fechar_diario(const Ambiente& ambiente) noexcept {
 
 void retomar_diario(operacao::ContextoOperacao& ctx) {
   const Ambiente& a = ctx.ambiente();
-  auto bytes = pf::ler_arquivo(caminho_diario(a));
-  if (!bytes.ok()) return;  // none: the last holder ended cleanly
-  // A journal that does not read was cut by the writer's death before its rename: the
+  const fs::path caminho = caminho_diario(a);
+  // The entry's type first, without following a link: a FIFO is never opened.
+  auto tipo = pf::tipo_da_entrada(caminho);
+  if (!tipo.ok()) return;  // none: the last holder ended cleanly
+  if (*tipo != pf::TipoEntrada::Arquivo) {
+    afastar(ctx, caminho);
+    return;
+  }
+  auto bytes = pf::ler_arquivo(caminho);
+  if (!bytes.ok()) {
+    // Too large, or no longer a plain file. Any other failure may pass: the journal stays
+    // for the next holder of the lock.
+    const std::uint32_t c = bytes.erro().codigo_windows;
+    if (c == pf::codigo::kArquivoGrandeDemais || c == pf::codigo::kArquivoInacessivel)
+      afastar(ctx, caminho);
+    return;
+  }
+  // A journal that does not parse was cut by the writer's death before its rename: the
   // operation had not begun.
   if (auto d = json::ler_json<Diario>(*bytes, kOpcoes); d.ok() && plausivel(a, *d)) {
     switch (d->tipo) {

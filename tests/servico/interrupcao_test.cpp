@@ -6,9 +6,12 @@
 // agreeing.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <atomic>
+#include <functional>
 #include <random>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -19,6 +22,7 @@
 #include "nucleo/apps/nome_no_registro.hpp"
 #include "nucleo/apps/operacoes_instalacao.hpp"
 #include "nucleo/base/utilidades.hpp"
+#include "plataforma/arquivos.hpp"
 #include "plataforma/chaves_registro.hpp"
 #include "plataforma/injecao.hpp"
 #include "tests/apoio/lnkinfo.hpp"
@@ -330,6 +334,62 @@ TEST_F(Interrupcao, DiarioComNomesQueOProgramaNaoDaEDeixadoDeLado) {
     const teste::FotoDaInstalacao depois = foto_sem_falhas();
     EXPECT_EQ(depois, antes) << c.nome << ":\n" << teste::diferencas(antes, depois);
     EXPECT_EQ(conferir(), std::vector<std::string>{}) << c.nome;
+  }
+}
+
+// Whatever stands at the journal's name and cannot be read as one is moved aside under a
+// new name beside it, the move noted in the failure log: left in place, it would fail every
+// later install and uninstall. What a link there leads to is never touched.
+TEST_F(Interrupcao, OQueNaoSeLeComoDiarioEAfastado) {
+  const fs::path caminho = apps::caminho_diario(t.ambiente());
+  const fs::path alheio = base().parent_path() / "alheio.txt";
+  teste::gravar(alheio, "do usuário");
+  const std::uintmax_t grande = plataforma::kTetoDeLeituraPadrao + 1;
+  struct Caso {
+    const char* nome;
+    std::function<void()> plantar;
+    std::function<bool(const fs::path&)> o_mesmo;  // the thing, under its new name
+  };
+  const Caso casos[] = {
+      {"folder with a file", [&] { teste::gravar(caminho / "dentro.txt", "x"); },
+       [](const fs::path& p) { return teste::ler(p / "dentro.txt") == "x"; }},
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(caminho.c_str(), 0600), 0); },
+       [](const fs::path& p) { return fs::is_fifo(fs::symlink_status(p)); }},
+      {"link to an outside file", [&] { fs::create_symlink(alheio, caminho); },
+       [&](const fs::path& p) { return fs::is_symlink(p) && fs::read_symlink(p) == alheio; }},
+      {"file over the read limit",
+       [&] {
+         teste::gravar(caminho, "{");
+         fs::resize_file(caminho, grande);
+       },
+       [&](const fs::path& p) { return fs::file_size(p) == grande; }},
+  };
+  // The names beside the journal's that begin with it.
+  auto afastados = [&] {
+    std::set<std::string> nomes;
+    for (const auto& e : fs::directory_iterator(pasta_estado()))
+      if (const std::string n = e.path().filename();
+          n.starts_with(apps::kArquivoDiario) && n != apps::kArquivoDiario)
+        nomes.insert(n);
+    return nomes;
+  };
+  for (const Caso& c : casos) {
+    const std::set<std::string> antes = afastados();
+    c.plantar();
+    ASSERT_TRUE(servico().visao(false).ok()) << c.nome;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(caminho))) << c.nome;
+    std::vector<std::string> novos;
+    for (const std::string& n : afastados())
+      if (!antes.contains(n)) novos.push_back(n);
+    EXPECT_EQ(novos.size(), 1u) << c.nome;
+    if (novos.size() == 1) {
+      EXPECT_TRUE(c.o_mesmo(pasta_estado() / novos[0])) << c.nome;
+      EXPECT_NE(t.ler_estado("erros.txt").find(novos[0]), std::string::npos) << c.nome;
+    }
+    EXPECT_EQ(teste::ler(alheio), "do usuário") << c.nome;
+    EXPECT_EQ(resposta(servico().instalar(kEditor, {})), "ok") << c.nome;
+    EXPECT_EQ(resposta(servico().desinstalar(kEditor)), "ok") << c.nome;
+    fs::remove_all(caminho);  // what a failed case left, so that the next starts clean
   }
 }
 
