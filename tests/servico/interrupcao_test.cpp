@@ -156,9 +156,13 @@ class Interrupcao : public CenarioOperacoes {
     std::set<std::string> atalhos;
     for (const auto& [id, i] : estado.instalados)
       if (i.abre) atalhos.insert(i.nome + ".lnk");
-    for (const auto& e : fs::directory_iterator(a.pasta_atalhos))
-      if (!atalhos.contains(e.path().filename()))
-        f.push_back("shortcut without a record: " + e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(a.pasta_atalhos)) {
+      const std::string n = e.path().filename();
+      if (n.find(".tmp") != std::string::npos)
+        f.push_back("left in the shortcut folder: " + n);
+      else if (!atalhos.contains(n))
+        f.push_back("shortcut without a record: " + n);
+    }
     if (!estado.instalados.contains(kEditor) && reg.chave_existe(Colmeia::HKCU, kAssociacaoEditor))
       f.push_back("editor: association without a record");
     if (!estado.instalados.contains(kAssinador) && reg.chave_existe(Colmeia::HKCU, kNmChrome))
@@ -169,6 +173,14 @@ class Interrupcao : public CenarioOperacoes {
       if (n == apps::kArquivoDiario || n == "trava" || n.find(".tmp") != std::string::npos)
         f.push_back("left in Estado: " + n);
     }
+    if (fs::exists(base() / "Apps"))
+      for (const auto& pasta : fs::directory_iterator(base() / "Apps")) {
+        if (!pasta.is_directory()) continue;
+        for (const auto& e : fs::directory_iterator(pasta.path()))
+          if (e.path().filename().string().find(".tmp") != std::string::npos)
+            f.push_back("left in the folder of " + pasta.path().filename().string() + ": " +
+                        e.path().filename().string());
+      }
     if (fs::exists(reg.raiz()))
       for (const auto& e : fs::directory_iterator(reg.raiz()))
         if (e.path().filename().string().find(".tmp") != std::string::npos)
@@ -393,18 +405,40 @@ TEST_F(Interrupcao, OQueNaoSeLeComoDiarioEAfastado) {
   }
 }
 
+// In every folder whole files are written to, the temporaries of ended processes go and a
+// live process's stay; an app folder that is a link is not looked into.
 TEST_F(Interrupcao, TemporariosDeProcessosMortosSaemNaProximaOperacao) {
   const pid_t morto = teste::em_processo_filho([] { return 0; });
   ASSERT_EQ(teste::esperar_filho(morto), 0);
   const std::string marca = "-1-00112233aabbccdd";
-  const fs::path estado_morto = pasta_estado() / ("estado.tmp" + std::to_string(morto) + marca);
-  const fs::path colmeia_morta = registro().raiz() / ("HKCU.tmp" + std::to_string(morto) + marca);
-  const fs::path vivo = pasta_estado() / ("estado.tmp" + std::to_string(::getppid()) + marca);
-  for (const fs::path& p : {estado_morto, colmeia_morta, vivo}) teste::gravar(p, "{");
+  // The temporary name a writer of `pid` uses for `alvo`.
+  auto temporario = [&](const fs::path& alvo, pid_t pid) {
+    return alvo.parent_path() / (alvo.stem().string() + ".tmp" + std::to_string(pid) + marca);
+  };
+  const fs::path alvos[] = {
+      pasta_estado() / "estado.json",
+      registro().raiz() / "HKCU.json",
+      apps::caminho_atual(t.ambiente(), kEditor),
+      apps::caminho_manifesto_nm(t.ambiente(), kAssinador),
+      t.ambiente().pasta_atalhos / "Editor.lnk",
+  };
+  std::vector<fs::path> mortos;
+  std::vector<fs::path> vivos;
+  for (const fs::path& alvo : alvos) {
+    mortos.push_back(temporario(alvo, morto));
+    vivos.push_back(temporario(alvo, ::getppid()));
+  }
+  const fs::path fora = base().parent_path() / "fora";
+  const fs::path alheio = temporario(fora / "atual.json", morto);
+  const fs::path app_por_link = base() / "Apps" / "outro";
+  fs::create_directories(fora);
+  fs::create_directory_symlink(fora, app_por_link);
+  for (const auto& lista : {mortos, vivos, {alheio}})
+    for (const fs::path& p : lista) teste::gravar(p, "{");
   ASSERT_TRUE(servico().visao(false).ok());
-  EXPECT_FALSE(fs::exists(estado_morto));
-  EXPECT_FALSE(fs::exists(colmeia_morta));
-  EXPECT_TRUE(fs::exists(vivo));
+  for (const fs::path& p : mortos) EXPECT_FALSE(fs::exists(p)) << p;
+  for (const fs::path& p : vivos) EXPECT_TRUE(fs::exists(p)) << p;
+  EXPECT_TRUE(fs::exists(alheio));
 }
 
 }  // namespace
