@@ -5,15 +5,19 @@
 #include "nucleo/apps/desinstalacao.hpp"
 #include "nucleo/apps/instalacao_app.hpp"
 #include "nucleo/apps/operacoes_instalacao.hpp"
+#include "nucleo/apps/pacote.hpp"
 #include "nucleo/base/utilidades.hpp"
 #include "nucleo/catalogo/regras.hpp"
 #include "nucleo/json/escrita.hpp"
 #include "nucleo/json/leitura.hpp"
 #include "nucleo/operacao/contexto.hpp"
+#include "nucleo/operacao/falhas.hpp"
 #include "nucleo/operacao/pastas.hpp"
 #include "plataforma/arquivos.hpp"
 #include "plataforma/codigos_windows.hpp"
 #include "plataforma/hex.hpp"
+#include "plataforma/processo_atual.hpp"
+#include "plataforma/relogio.hpp"
 #include "plataforma/substituicao.hpp"
 
 namespace lirno::json {
@@ -58,6 +62,8 @@ namespace pf = plataforma;
 namespace {
 
 constexpr json::OpcoesLeitura kOpcoes{json::ChavesDesconhecidas::Ignorar, TipoErro::Sistema};
+// New names tried for what stands at the journal's name, each with a fresh counter value.
+constexpr int kTentativasDeAfastar = 3;
 
 // The return to the previous version changes "atual.json", the Uninstall entry and the
 // shortcut before its state save; unsaved, all three describe the record again.
@@ -72,9 +78,17 @@ void retomar_retorno(operacao::ContextoOperacao& ctx, const Diario& d) {
     (void)reescrever_atalho(ctx, *app);
 }
 
-// The journal names only what an operation of the app `id` touches: its own folder, its
-// shortcuts, a staging folder, and kept bytes that read back. Anything else was not
-// written by an operation of ours, and is set aside whole.
+// Whether the entry is a link; what cannot be examined is not one.
+bool eh_link(const fs::path& caminho) {
+  auto tipo = pf::tipo_da_entrada(caminho);
+  return tipo.ok() && *tipo == pf::TipoEntrada::Link;
+}
+
+// The journal names only what an operation of the app `id` touches, by the names this
+// program gives them: a version text, the app's own folder and its shortcuts, a staging
+// folder "p-…", the version's set-aside folder "reparo-<versao>-…", and kept bytes that
+// read back. None of it lies through a link: the replay would act on the link's target.
+// Anything else was not written by an operation of ours, and is set aside whole.
 bool plausivel(const Ambiente& a, const Diario& d) {
   if (!catalogo::id_valido(d.id)) return false;
   for (const std::string& id : d.remover)
@@ -83,14 +97,42 @@ bool plausivel(const Ambiente& a, const Diario& d) {
   if (!d.motivo.empty() && d.motivo != motivo_requer(d.id)) return false;
   if (d.tipo == TipoDiario::Requisitos && d.motivo.empty()) return false;
   const fs::path app = operacao::pasta_do_app(a, d.id);
+  const bool de_versao = d.tipo == TipoDiario::Instalacao || d.tipo == TipoDiario::Reparo ||
+                         d.tipo == TipoDiario::Retorno;
+  if (de_versao && (!ler_versao(d.versao) || eh_link(app) || eh_link(app / "versoes")))
+    return false;
   for (const ArquivoDoDiario& arquivo : d.arquivos) {
     const fs::path pai = fs::path(arquivo.caminho).parent_path();
-    if (pai != app && pai != a.pasta_atalhos) return false;
+    if ((pai != app && pai != a.pasta_atalhos) || eh_link(pai)) return false;
     if (arquivo.hex && !bytes_de_hex(*arquivo.hex)) return false;
   }
-  if (!d.preparo.empty() && fs::path(d.preparo).parent_path() != operacao::pasta_preparo(a))
+  if (const fs::path preparo(d.preparo);
+      !d.preparo.empty() && (preparo.parent_path() != operacao::pasta_preparo(a) ||
+                             !dono_do_preparo(preparo.filename().string())))
     return false;
-  return d.afastada.empty() || fs::path(d.afastada).parent_path() == app / "versoes";
+  const fs::path afastada(d.afastada);
+  return d.afastada.empty() || (afastada.parent_path() == app / "versoes" &&
+                                versao_afastada(afastada.filename().string()) == d.versao);
+}
+
+// Whatever stands at the journal's name and cannot be read as one (a folder, a link, a
+// FIFO, a file over the read limit) goes aside under a new name beside it, noted in the
+// failure log: left in place, it would fail the journal of every later operation.
+void afastar(operacao::ContextoOperacao& ctx, const fs::path& caminho) {
+  const Ambiente& a = ctx.ambiente();
+  for (int vez = 0; vez < kTentativasDeAfastar; ++vez) {
+    fs::path novo = caminho;
+    novo += ".ilegivel-" + std::to_string(pf::id_deste_processo()) + "-" +
+            std::to_string(pf::agora_ns()) + "-" + std::to_string(contador_de_nomes.fetch_add(1));
+    if (pf::tipo_da_entrada(novo).ok()) continue;  // taken: never replaced
+    if (!pf::renomear(caminho, novo).ok()) return;
+    operacao::anotar_falha(
+        operacao::pasta_estado(a), agora_unix(a.relogio_fixo), ctx.configuracao.versao, "retomar",
+        "",
+        Erro(TipoErro::Sistema,
+             caminho.filename().string() + " ilegível, afastado para " + novo.string()));
+    return;
+  }
 }
 
 }  // namespace
@@ -134,29 +176,52 @@ void fechar_diario_requisitos(const Ambiente& ambiente) noexcept {
   remover_diario(caminho_diario_requisitos(ambiente));
 }
 
+namespace {
+
+// Finishes the operation of the journal at `caminho`, when there is one. False when it had
+// to stay for the next holder of the lock (a failure to read it that may pass).
+bool retomar_arquivo(operacao::ContextoOperacao& ctx, const fs::path& caminho, bool requisitos) {
+  const Ambiente& a = ctx.ambiente();
+  // The entry's type first, without following a link: a FIFO is never opened.
+  auto tipo = pf::tipo_da_entrada(caminho);
+  if (!tipo.ok()) return true;  // none: the last holder ended cleanly
+  if (*tipo != pf::TipoEntrada::Arquivo) {
+    afastar(ctx, caminho);
+    return true;
+  }
+  auto bytes = pf::ler_arquivo(caminho);
+  if (!bytes.ok()) {
+    // Too large, or no longer a plain file. Any other failure may pass: the journal stays
+    // for the next holder of the lock.
+    const std::uint32_t c = bytes.erro().codigo_windows;
+    if (c != pf::codigo::kArquivoGrandeDemais && c != pf::codigo::kArquivoInacessivel) return false;
+    afastar(ctx, caminho);
+    return true;
+  }
+  // A journal that does not parse was cut by the writer's death before its rename: the
+  // operation had not begun. Each file holds its own kind of journal.
+  if (auto d = json::ler_json<Diario>(*bytes, kOpcoes);
+      d.ok() && plausivel(a, *d) && (d->tipo == TipoDiario::Requisitos) == requisitos) {
+    switch (d->tipo) {
+      case TipoDiario::Instalacao: retomar_instalacao(ctx, *d); break;
+      case TipoDiario::Reparo: retomar_reparo(ctx, *d); break;
+      case TipoDiario::Retorno: retomar_retorno(ctx, *d); break;
+      case TipoDiario::Remocao: retomar_remocao(ctx, *d); break;
+      case TipoDiario::Requisitos: retomar_requisitos(ctx, *d); break;
+    }
+  }
+  remover_diario(caminho);
+  return true;
+}
+
+}  // namespace
+
 void retomar_diario(operacao::ContextoOperacao& ctx) {
   const Ambiente& a = ctx.ambiente();
   // The single install inside an install with requirements ends first: only then does the
   // state say whether the app was saved.
-  for (const fs::path& caminho : {caminho_diario(a), caminho_diario_requisitos(a)}) {
-    auto bytes = pf::ler_arquivo(caminho);
-    if (!bytes.ok()) continue;  // none: the last holder ended cleanly
-    // A journal that does not read was cut by the writer's death before its rename: the
-    // operation had not begun.
-    // Each file holds its own kind of journal.
-    auto d = json::ler_json<Diario>(*bytes, kOpcoes);
-    if (d.ok() && plausivel(a, *d) &&
-        (d->tipo == TipoDiario::Requisitos) == (caminho == caminho_diario_requisitos(a))) {
-      switch (d->tipo) {
-        case TipoDiario::Instalacao: retomar_instalacao(ctx, *d); break;
-        case TipoDiario::Reparo: retomar_reparo(ctx, *d); break;
-        case TipoDiario::Retorno: retomar_retorno(ctx, *d); break;
-        case TipoDiario::Remocao: retomar_remocao(ctx, *d); break;
-        case TipoDiario::Requisitos: retomar_requisitos(ctx, *d); break;
-      }
-    }
-    remover_diario(caminho);
-  }
+  if (retomar_arquivo(ctx, caminho_diario(a), false))
+    (void)retomar_arquivo(ctx, caminho_diario_requisitos(a), true);
 }
 
 Resultado<operacao::Trava> tomar_trava(operacao::ContextoOperacao& ctx) {

@@ -77,7 +77,9 @@ void fechar_diario_requisitos(const Ambiente& ambiente) noexcept;
 // Finishes an operation whose process died, when its journal is there (the single
 // install's first, then the install with requirements around it). The caller holds
 // the operation lock and the state it loaded under it; failures are ignored, as in the
-// operation's own way out, and the journal is gone afterwards.
+// operation's own way out, and the journal is gone afterwards. Anything else at its name (a
+// folder, a link, a FIFO, a file too large to read) is moved aside beside it, and the
+// failure log says where.
 void retomar_diario(operacao::ContextoOperacao& ctx);
 
 // The operation lock (Trava::tomar), then the way out of an operation that died holding it.

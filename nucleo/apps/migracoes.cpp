@@ -15,10 +15,15 @@
 #include "nucleo/operacao/contexto.hpp"
 #include "nucleo/operacao/pastas.hpp"
 #include "nucleo/operacao/trava.hpp"
+#include "plataforma/arquivos.hpp"
+#include "plataforma/arquivos_troca.hpp"
 #include "plataforma/registro.hpp"
 #include "plataforma/substituicao.hpp"
 
 namespace lirno::apps {
+
+namespace fs = std::filesystem;
+namespace pf = plataforma;
 
 namespace {
 
@@ -90,6 +95,23 @@ Vez registros(operacao::ContextoOperacao& ctx) {
   });
 }
 
+// The temporary files of writers killed before their rename, in every folder whole files
+// are written to: Estado, the hive folder, each app's folder ("atual.json", the host
+// manifest) and the shortcut folder (a replay puts a link back so). An app folder that is
+// a link is passed over: what it leads to is not ours.
+void remover_temporarios(operacao::ContextoOperacao& ctx) {
+  const Ambiente& a = ctx.ambiente();
+  pf::remover_temporarios_abandonados(operacao::pasta_estado(a));
+  pf::remover_temporarios_abandonados(ctx.registro.raiz());
+  pf::remover_temporarios_abandonados(a.pasta_atalhos);
+  const fs::path apps = operacao::pasta_apps(a);
+  auto nomes = pf::listar_pasta(apps);
+  if (!nomes.ok()) return;
+  for (const std::string& nome : *nomes)
+    if (auto tipo = pf::tipo_da_entrada(apps / nome); tipo.ok() && *tipo == pf::TipoEntrada::Pasta)
+      pf::remover_temporarios_abandonados(apps / nome);
+}
+
 void associacoes_de_todos(operacao::ContextoOperacao& ctx) {
   for (const auto& [id, _] : ctx.estado.instalados) aplicar_associacoes(ctx, id);
 }
@@ -112,9 +134,7 @@ void executar_migracoes(operacao::ContextoOperacao& ctx) {
     if (mudou) salvar(ctx);
     associacoes_de_todos(ctx);
     limpar_preparos_abandonados(ctx.ambiente());
-    // The temporary files of writers killed before their rename.
-    plataforma::remover_temporarios_abandonados(operacao::pasta_estado(ctx.ambiente()));
-    plataforma::remover_temporarios_abandonados(ctx.registro.raiz());
+    remover_temporarios(ctx);
   });
 }
 

@@ -30,6 +30,7 @@
 #include "nucleo/operacao/pastas.hpp"
 #include "plataforma/arquivos.hpp"
 #include "plataforma/codigos_windows.hpp"
+#include "plataforma/decimal.hpp"
 #include "plataforma/processo_atual.hpp"
 #include "plataforma/substituicao.hpp"
 
@@ -41,18 +42,23 @@ using operacao::ContextoOperacao;
 
 namespace {
 
+constexpr std::string_view kPrefixoAfastada = "reparo-";
+
 Resultado<void> salvar(ContextoOperacao& ctx) {
   return operacao::salvar_estado(operacao::pasta_estado(ctx.ambiente()), ctx.estado);
 }
 
 // The roll-back of an install with requirements, from what its journal names: the
-// requirements that had no record when the call began and have one now were installed by
-// it (the lock was held), and go again in that order; then no record keeps the reason
-// naming the app. Every failure is ignored: a live caller answers with the install's own
-// error. Safe to repeat, so a roll-back cut short is finished by the next holder of the lock.
+// requirements that had no record when the call began and have one now, with the reason
+// naming the app, were installed by it (the lock was held), and go again in that order;
+// then no record keeps the reason naming the app. Every failure is ignored: a live caller
+// answers with the install's own error. Safe to repeat, so a roll-back cut short is
+// finished by the next holder of the lock.
 void reverter_requisitos(ContextoOperacao& ctx, const Diario& d) {
   for (const std::string& id : d.remover)
-    if (ctx.estado.instalados.contains(id)) (void)remover_instalado(ctx, id);
+    if (auto it = ctx.estado.instalados.find(id);
+        it != ctx.estado.instalados.end() && it->second.motivos.contains(d.motivo))
+      (void)remover_instalado(ctx, id);
   // Also a newly installed one whose removal failed: it must not wait for an uninstall of
   // an app that is not there.
   for (auto& [_, instalado] : ctx.estado.instalados) instalado.motivos.erase(d.motivo);
@@ -156,12 +162,10 @@ class TrocaDaPasta {
   std::optional<fs::path> antiga_;
 };
 
-// Where a repair sets the old version folder aside: not a version name, so the next
-// cleaning of old versions removes a leftover.
-fs::path nome_afastado(const fs::path& alvo) {
-  return alvo.parent_path() /
-         ("reparo-" + alvo.filename().string() + "-" + std::to_string(pf::id_deste_processo()) +
-          "-" + std::to_string(pf::contador_de_nomes.fetch_add(1)));
+// Where a repair sets the old version folder aside, beside it.
+fs::path caminho_afastado(const fs::path& alvo) {
+  return alvo.parent_path() / nome_afastado(alvo.filename().string(), pf::id_deste_processo(),
+                                            pf::contador_de_nomes.fetch_add(1));
 }
 
 bool existe(const fs::path& caminho) { return pf::tipo_da_entrada(caminho).ok(); }
@@ -200,6 +204,25 @@ Resultado<void> trocar_versao(ContextoOperacao& ctx, const catalogo::App& app, c
 }
 
 }  // namespace
+
+std::string nome_afastado(std::string_view versao, std::uint32_t pid, std::uint64_t n) {
+  return std::string(kPrefixoAfastada) + std::string(versao) + "-" + std::to_string(pid) + "-" +
+         std::to_string(n);
+}
+
+std::optional<std::string_view> versao_afastada(std::string_view nome) {
+  if (!nome.starts_with(kPrefixoAfastada)) return std::nullopt;
+  nome.remove_prefix(kPrefixoAfastada.size());
+  const std::size_t b = nome.rfind('-');
+  if (b == std::string_view::npos || b == 0) return std::nullopt;
+  const std::size_t a = nome.rfind('-', b - 1);
+  if (a == std::string_view::npos) return std::nullopt;
+  const std::string_view versao = nome.substr(0, a);
+  if (!ler_versao(versao) || !numero_decimal<std::uint32_t>(nome.substr(a + 1, b - a - 1)) ||
+      !numero_decimal<std::uint64_t>(nome.substr(b + 1)))
+    return std::nullopt;
+  return versao;
+}
 
 std::string motivo_requer(std::string_view id) {
   return std::string(kPrefixoMotivoRequer) + std::string(id);
@@ -267,7 +290,7 @@ Resultado<void> reparar_app(ContextoOperacao& ctx, std::string_view id_pedido) {
   diario.versao = app->versao;
   diario.sha256_executavel = preparado->sha256_executavel;
   diario.preparo = preparado->pasta.string();
-  diario.afastada = nome_afastado(alvo).string();
+  diario.afastada = caminho_afastado(alvo).string();
   guardar_no_diario(diario, caminho_atual(a, id));
   if (it->second.registro_nm) guardar_no_diario(diario, caminho_manifesto_nm(a, id));
   if (auto r = abrir_diario(a, diario); !r.ok()) {
@@ -303,8 +326,10 @@ void retomar_reparo(ContextoOperacao& ctx, const Diario& d) {
       (void)remover_pasta_do_app(a, d.id, afastada);
     }
   } else {
-    // A newer version the state never took: the record's folder was not touched.
-    (void)remover_pasta_do_app(a, d.id, alvo);
+    // A newer version the state never took: the record's folder was not touched. The
+    // previous version's folder is kept as well, as every install and clean-up keeps it.
+    if (!registro.anterior || registro.anterior->versao != d.versao)
+      (void)remover_pasta_do_app(a, d.id, alvo);
     if (existe(afastada)) (void)remover_pasta_do_app(a, d.id, afastada);
   }
   if (salvo) {

@@ -3,7 +3,9 @@
 // repairing an installed app from a fresh download.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +47,13 @@ void atualizar_em_ordem(operacao::ContextoOperacao& ctx, const std::vector<std::
 // not installed. Runs under the operation lock with a usable catalog; saves the state
 // itself.
 Resultado<void> reparar_app(operacao::ContextoOperacao& ctx, std::string_view id);
+
+// "reparo-<versao>-<pid>-<n>": where a repair sets the version folder `versao` aside, from
+// the repairing process's id and the process-wide name counter. Not a version name, so the
+// next cleaning of old versions removes a leftover.
+std::string nome_afastado(std::string_view versao, std::uint32_t pid, std::uint64_t n);
+// The version a name of nome_afastado's form sets aside; none for any other name.
+std::optional<std::string_view> versao_afastada(std::string_view nome);
 
 struct Diario;
 // The way out of a repair whose process died: the version folder the record names is whole

@@ -116,6 +116,16 @@ std::string linha_de_falha(std::uint64_t agora, std::string_view versao_launcher
   return s;
 }
 
+void anotar_falha(const std::filesystem::path& pasta_estado, std::uint64_t agora,
+                  std::string_view versao_launcher, std::string_view operacao, std::string_view app,
+                  const Erro& erro) noexcept {
+  try {
+    anexar_linha(pasta_estado, linha_de_falha(agora, versao_launcher, operacao, app, erro));
+  } catch (...) {
+    // Recording must never fail the operation that records (only memory can run out here).
+  }
+}
+
 void registrar_falha(const std::filesystem::path& pasta_estado, std::uint64_t agora,
                      std::string_view versao_launcher, UltimaFalha& ultima_falha,
                      std::string_view operacao, std::string_view app, const Erro& erro) noexcept {

@@ -35,6 +35,13 @@ std::string_view motivo_da_falha(const Erro& erro);
 std::string linha_de_falha(std::uint64_t agora, std::string_view versao_launcher,
                            std::string_view operacao, std::string_view app, const Erro& erro);
 
+// Appends the record to "erros.txt" in `pasta_estado`, the last failure reason left as it
+// is: for what the launcher put right by itself and only the record needs to tell. Never
+// fails.
+void anotar_falha(const std::filesystem::path& pasta_estado, std::uint64_t agora,
+                  std::string_view versao_launcher, std::string_view operacao, std::string_view app,
+                  const Erro& erro) noexcept;
+
 // Sets the last failure reason and appends the record to "erros.txt" in `pasta_estado`.
 // Never fails: a record that cannot be written is dropped, the older ones kept.
 void registrar_falha(const std::filesystem::path& pasta_estado, std::uint64_t agora,

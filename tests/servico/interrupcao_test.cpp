@@ -6,11 +6,14 @@
 // agreeing.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <random>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -19,7 +22,9 @@
 #include "nucleo/apps/instalacao_app.hpp"
 #include "nucleo/apps/mensagens_nativas.hpp"
 #include "nucleo/apps/nome_no_registro.hpp"
+#include "nucleo/apps/operacoes_instalacao.hpp"
 #include "nucleo/base/utilidades.hpp"
+#include "plataforma/arquivos.hpp"
 #include "plataforma/chaves_registro.hpp"
 #include "plataforma/injecao.hpp"
 #include "tests/apoio/lnkinfo.hpp"
@@ -269,9 +274,13 @@ class Interrupcao : public CenarioOperacoes {
     std::set<std::string> atalhos;
     for (const auto& [id, i] : estado.instalados)
       if (i.abre) atalhos.insert(i.nome + ".lnk");
-    for (const auto& e : fs::directory_iterator(a.pasta_atalhos))
-      if (!atalhos.contains(e.path().filename()))
-        f.push_back("shortcut without a record: " + e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(a.pasta_atalhos)) {
+      const std::string n = e.path().filename();
+      if (n.find(".tmp") != std::string::npos)
+        f.push_back("left in the shortcut folder: " + n);
+      else if (!atalhos.contains(n))
+        f.push_back("shortcut without a record: " + n);
+    }
     if (!estado.instalados.contains(kEditor) && reg.chave_existe(Colmeia::HKCU, kAssociacaoEditor))
       f.push_back("editor: association without a record");
     conferir_tipos(estado, reg, f);
@@ -287,6 +296,14 @@ class Interrupcao : public CenarioOperacoes {
       if (n == apps::kArquivoDiario || n == "trava" || n.find(".tmp") != std::string::npos)
         f.push_back("left in Estado: " + n);
     }
+    if (fs::exists(base() / "Apps"))
+      for (const auto& pasta : fs::directory_iterator(base() / "Apps")) {
+        if (!pasta.is_directory()) continue;
+        for (const auto& e : fs::directory_iterator(pasta.path()))
+          if (e.path().filename().string().find(".tmp") != std::string::npos)
+            f.push_back("left in the folder of " + pasta.path().filename().string() + ": " +
+                        e.path().filename().string());
+      }
     if (fs::exists(reg.raiz()))
       for (const auto& e : fs::directory_iterator(reg.raiz()))
         if (e.path().filename().string().find(".tmp") != std::string::npos)
@@ -451,18 +468,188 @@ TEST_F(Interrupcao, DiarioQueNaoSeConfiaEDeixadoDeLado) {
   }
 }
 
+// A journal that names a version, a staging or a set-aside folder by a name this program
+// never gives, or that would act through an app or shortcut folder that is a link, is set
+// aside too; and no replay removes the record's previous version folder. Each journal is
+// planted over an updated editor (1.1.0, previous 1.0.0).
+TEST_F(Interrupcao, DiarioComNomesQueOProgramaNaoDaEDeixadoDeLado) {
+  instalar_com(kEditor, {"direto"});
+  Versoes v;
+  v.editor = "1.1.0";
+  publicar(v);
+  ASSERT_TRUE(servico().atualizar(kEditor).ok());
+  ASSERT_TRUE(servico().visao(false).ok());
+  const operacao::Instalado registro = estado_no_disco().instalados.at(kEditor);
+  ASSERT_TRUE(registro.anterior && registro.anterior->versao == "1.0.0");
+  ASSERT_TRUE(fs::exists(versao(kEditor, "1.0.0")));
+  guardar_instante();
+  const teste::FotoDaInstalacao antes = foto_sem_falhas();
+
+  // The user's folder that a link may lead to, holding files of the names a replay restores.
+  const fs::path fora = base().parent_path() / "fora";
+  const fs::path atual = apps::caminho_atual(t.ambiente(), kEditor);
+  const fs::path atalho = t.ambiente().pasta_atalhos / (registro.nome + ".lnk");
+  const fs::path alheio = preparo() / "do-usuario";
+  const fs::path versoes = app(kEditor) / "versoes";
+  auto diario = [&](const char* tipo, const std::string& versao, const std::string& sha,
+                    nlohmann::json outros = nlohmann::json::object()) {
+    outros["tipo"] = tipo;
+    outros["id"] = kEditor;
+    outros["versao"] = versao;
+    outros["sha256_executavel"] = sha;
+    return outros;
+  };
+  // A return that deletes the file, which it did not keep.
+  auto apagar = [&](const fs::path& arquivo) {
+    return diario(
+        "retorno", "9.9.9", "x",
+        {{"arquivos", nlohmann::json::array({nlohmann::json{{"caminho", arquivo.string()}}})}});
+  };
+  struct Caso {
+    const char* nome;
+    nlohmann::json diario;
+    fs::path por_link = {};   // a folder that becomes a link to `fora` meanwhile
+    bool requisitos = false;  // in the file of an install with requirements
+  };
+  // Requirements of an app that is not installed: the editor holds no reason naming it.
+  const nlohmann::json requisitos = {
+      {"tipo", "requisitos"}, {"id", "outro"}, {"remover", {kEditor}}, {"motivo", "requer:outro"}};
+  const Caso casos[] = {
+      {"version ..", diario("instalacao", "..", "x")},
+      {"empty version", diario("instalacao", "", "x")},
+      {"set-aside folder versoes/..", diario("reparo", "1.1.0", registro.sha256_executavel,
+                                             {{"afastada", (versoes / "..").string()}})},
+      {"staging folder of a foreign name",
+       diario("instalacao", "9.9.9", "x", {{"preparo", alheio.string()}})},
+      {"app folder through a link", apagar(atual), app(kEditor)},
+      {"shortcut folder through a link", apagar(atalho), t.ambiente().pasta_atalhos},
+      {"repair of the previous version",
+       diario("reparo", "1.0.0", "x",
+              {{"afastada", (versoes / apps::nome_afastado("1.0.0", 1, 0)).string()}})},
+      {"removal taking a reason that does not name the app",
+       {{"tipo", "remocao"}, {"id", kAssinador}, {"remover", {kAssinador}}, {"motivo", "direto"}}},
+      {"requirements the editor was not installed for", requisitos, {}, true},
+  };
+  const fs::path guardada = base().parent_path() / "guardada";
+  for (const Caso& c : casos) {
+    voltar_ao_instante();
+    for (const fs::path& p : {atual, atalho}) teste::gravar(fora / p.filename(), "do usuário");
+    teste::gravar(alheio / "guardado.txt", "do usuário");
+    if (!c.por_link.empty()) {
+      fs::rename(c.por_link, guardada);
+      fs::create_directory_symlink(fora, c.por_link);
+    }
+    const fs::path arquivo = c.requisitos ? apps::caminho_diario_requisitos(t.ambiente())
+                                          : apps::caminho_diario(t.ambiente());
+    teste::gravar(arquivo, c.diario.dump());
+    ASSERT_TRUE(servico().visao(false).ok()) << c.nome;
+    EXPECT_FALSE(fs::exists(arquivo)) << c.nome;
+    if (!c.por_link.empty()) {
+      // Back in place; the next view registers again what it could not read meanwhile.
+      fs::remove(c.por_link);
+      fs::rename(guardada, c.por_link);
+      ASSERT_TRUE(servico().visao(false).ok()) << c.nome;
+    }
+    for (const fs::path& p : {atual, atalho})
+      EXPECT_EQ(teste::ler(fora / p.filename()), "do usuário") << c.nome;
+    EXPECT_EQ(teste::ler(alheio / "guardado.txt"), "do usuário") << c.nome;
+    fs::remove_all(alheio);
+    const teste::FotoDaInstalacao depois = foto_sem_falhas();
+    EXPECT_EQ(depois, antes) << c.nome << ":\n" << teste::diferencas(antes, depois);
+    EXPECT_EQ(conferir(), std::vector<std::string>{}) << c.nome;
+  }
+}
+
+// Whatever stands at the journal's name and cannot be read as one is moved aside under a
+// new name beside it, the move noted in the failure log: left in place, it would fail every
+// later install and uninstall. What a link there leads to is never touched.
+TEST_F(Interrupcao, OQueNaoSeLeComoDiarioEAfastado) {
+  const fs::path caminho = apps::caminho_diario(t.ambiente());
+  const fs::path alheio = base().parent_path() / "alheio.txt";
+  teste::gravar(alheio, "do usuário");
+  const std::uintmax_t grande = plataforma::kTetoDeLeituraPadrao + 1;
+  struct Caso {
+    const char* nome;
+    std::function<void()> plantar;
+    std::function<bool(const fs::path&)> o_mesmo;  // the thing, under its new name
+  };
+  const Caso casos[] = {
+      {"folder with a file", [&] { teste::gravar(caminho / "dentro.txt", "x"); },
+       [](const fs::path& p) { return teste::ler(p / "dentro.txt") == "x"; }},
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(caminho.c_str(), 0600), 0); },
+       [](const fs::path& p) { return fs::is_fifo(fs::symlink_status(p)); }},
+      {"link to an outside file", [&] { fs::create_symlink(alheio, caminho); },
+       [&](const fs::path& p) { return fs::is_symlink(p) && fs::read_symlink(p) == alheio; }},
+      {"file over the read limit",
+       [&] {
+         teste::gravar(caminho, "{");
+         fs::resize_file(caminho, grande);
+       },
+       [&](const fs::path& p) { return fs::file_size(p) == grande; }},
+  };
+  // The names beside the journal's that begin with it.
+  auto afastados = [&] {
+    std::set<std::string> nomes;
+    for (const auto& e : fs::directory_iterator(pasta_estado()))
+      if (const std::string n = e.path().filename();
+          n.starts_with(apps::kArquivoDiario) && n != apps::kArquivoDiario)
+        nomes.insert(n);
+    return nomes;
+  };
+  for (const Caso& c : casos) {
+    const std::set<std::string> antes = afastados();
+    c.plantar();
+    ASSERT_TRUE(servico().visao(false).ok()) << c.nome;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(caminho))) << c.nome;
+    std::vector<std::string> novos;
+    for (const std::string& n : afastados())
+      if (!antes.contains(n)) novos.push_back(n);
+    EXPECT_EQ(novos.size(), 1u) << c.nome;
+    if (novos.size() == 1) {
+      EXPECT_TRUE(c.o_mesmo(pasta_estado() / novos[0])) << c.nome;
+      EXPECT_NE(t.ler_estado("erros.txt").find(novos[0]), std::string::npos) << c.nome;
+    }
+    EXPECT_EQ(teste::ler(alheio), "do usuário") << c.nome;
+    EXPECT_EQ(resposta(servico().instalar(kEditor, {})), "ok") << c.nome;
+    EXPECT_EQ(resposta(servico().desinstalar(kEditor)), "ok") << c.nome;
+    fs::remove_all(caminho);  // what a failed case left, so that the next starts clean
+  }
+}
+
+// In every folder whole files are written to, the temporaries of ended processes go and a
+// live process's stay; an app folder that is a link is not looked into.
 TEST_F(Interrupcao, TemporariosDeProcessosMortosSaemNaProximaOperacao) {
   const pid_t morto = teste::em_processo_filho([] { return 0; });
   ASSERT_EQ(teste::esperar_filho(morto), 0);
   const std::string marca = "-1-00112233aabbccdd";
-  const fs::path estado_morto = pasta_estado() / ("estado.tmp" + std::to_string(morto) + marca);
-  const fs::path colmeia_morta = registro().raiz() / ("HKCU.tmp" + std::to_string(morto) + marca);
-  const fs::path vivo = pasta_estado() / ("estado.tmp" + std::to_string(::getppid()) + marca);
-  for (const fs::path& p : {estado_morto, colmeia_morta, vivo}) teste::gravar(p, "{");
+  // The temporary name a writer of `pid` uses for `alvo`.
+  auto temporario = [&](const fs::path& alvo, pid_t pid) {
+    return alvo.parent_path() / (alvo.stem().string() + ".tmp" + std::to_string(pid) + marca);
+  };
+  const fs::path alvos[] = {
+      pasta_estado() / "estado.json",
+      registro().raiz() / "HKCU.json",
+      apps::caminho_atual(t.ambiente(), kEditor),
+      apps::caminho_manifesto_nm(t.ambiente(), kAssinador),
+      t.ambiente().pasta_atalhos / "Editor.lnk",
+  };
+  std::vector<fs::path> mortos;
+  std::vector<fs::path> vivos;
+  for (const fs::path& alvo : alvos) {
+    mortos.push_back(temporario(alvo, morto));
+    vivos.push_back(temporario(alvo, ::getppid()));
+  }
+  const fs::path fora = base().parent_path() / "fora";
+  const fs::path alheio = temporario(fora / "atual.json", morto);
+  const fs::path app_por_link = base() / "Apps" / "outro";
+  fs::create_directories(fora);
+  fs::create_directory_symlink(fora, app_por_link);
+  for (const auto& lista : {mortos, vivos, {alheio}})
+    for (const fs::path& p : lista) teste::gravar(p, "{");
   ASSERT_TRUE(servico().visao(false).ok());
-  EXPECT_FALSE(fs::exists(estado_morto));
-  EXPECT_FALSE(fs::exists(colmeia_morta));
-  EXPECT_TRUE(fs::exists(vivo));
+  for (const fs::path& p : mortos) EXPECT_FALSE(fs::exists(p)) << p;
+  for (const fs::path& p : vivos) EXPECT_TRUE(fs::exists(p)) << p;
+  EXPECT_TRUE(fs::exists(alheio));
 }
 
 }  // namespace
