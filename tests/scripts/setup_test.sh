@@ -31,6 +31,8 @@ for comando in run demo test fuzz; do
     if contem "$lista" "$p"; then tem=1; else tem=0; fi
     [ "$tem" = "$esperado" ] || falhar "$comando: $p listed=$tem, expected $esperado"
   done
+  # Debian's npm, which the set-up installs where no npm is on the PATH.
+  contem "$lista" npm || falhar "$comando does not list npm"
   if [ "$comando" = test ]; then npm_esperado="npm ci"; else npm_esperado="npm ci --omit=dev"; fi
   contem "$lista" "$npm_esperado" || falhar "$comando: not '$npm_esperado'"
 done
