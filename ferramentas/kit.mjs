@@ -4,13 +4,14 @@
 //   node ferramentas/kit.mjs icones | manifesto | conferir
 import { createHash } from 'node:crypto';
 import { execFileSync } from 'node:child_process';
-import { readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const raiz = join(dirname(fileURLToPath(import.meta.url)), '..');
 const kit = join(raiz, 'ui', 'vendor', 'lirno-ui');
 const ler = (p) => readFileSync(p, 'utf8');
+const lerSeHouver = (p) => (existsSync(p) ? ler(p) : '');
 
 // Ids and their Feather names, or the geometry where the kit draws its own shape.
 const ICONES = [
@@ -75,13 +76,18 @@ function esperados() {
   const shaVersao = createHash('sha256').update(conteudoVersao).digest('hex');
   arquivos['lirno-ui.sha256'] = ['lirno-ui.css', 'lirno-ui.js', 'icones.svg']
     .map((n) => `${sha(n)}  ${n}\n`).join('') + `${shaVersao}  VERSAO\n`;
-  let commit = '';
-  try {
-    commit = execFileSync('git', ['-C', raiz, 'log', '-1', '--format=%H', '--',
-      'ui/vendor/lirno-ui/lirno-ui.js', 'ui/vendor/lirno-ui/lirno-ui.css',
-      'ui/vendor/lirno-ui/icones.svg'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] })
-      .trim();
-  } catch { /* no history: the note keeps what it says */ }
+  // The note names the kit's last commit as of the manifest's making. The commit that brings a
+  // change of the kit in cannot name itself, and git's answer moves to it once it is made: so
+  // while the kit's files are still those of the manifest, the note keeps its line.
+  let commit = /^commit: ([0-9a-f]{40})$/m.exec(lerSeHouver(join(kit, 'FONTE.txt')))?.[1] ?? '';
+  if (!commit || lerSeHouver(join(kit, 'lirno-ui.sha256')) !== arquivos['lirno-ui.sha256']) {
+    try {
+      commit = execFileSync('git', ['-C', raiz, 'log', '-1', '--format=%H', '--',
+        'ui/vendor/lirno-ui/lirno-ui.js', 'ui/vendor/lirno-ui/lirno-ui.css',
+        'ui/vendor/lirno-ui/icones.svg'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] })
+        .trim() || commit;
+    } catch { /* no history: the note keeps what it says */ }
+  }
   arquivos['FONTE.txt'] = 'Arquivos do padrão visual Lirno (lirno-ui). Esta pasta é a fonte: ' +
     'VERSAO, lirno-ui.sha256 e este arquivo não se editam à mão, são refeitos por ' +
     '"node ferramentas/kit.mjs manifesto".\n' +

@@ -1,7 +1,7 @@
 // ln-ativos: looks into the embedded asset table, for tests and reviewers.
 //   ln-ativos listar        every key, in table order
 //   ln-ativos ler KEY       the decompressed file on standard output
-//   ln-ativos hashes KEY    the script hashes that the page's policy carries, one a line
+//   ln-ativos hashes PAGE   the script hashes that the page's policy carries, one a line
 // A write to standard output that fails (a full disk, a closed pipe) is an error: exit 1.
 #include <cerrno>
 #include <cstdio>
@@ -47,11 +47,17 @@ int main(int argc, char** argv) {
     return terminar_saida();
   }
   if (ordem == "hashes" && argc == 3) {
+    // The table answers the global hashes for any key; a reviewer asking for a key that is no
+    // page has mistyped it.
+    if (!arquivos_ui().tem_pagina(argv[2])) {
+      std::cerr << "ln-ativos: not a page: " << argv[2] << "\n";
+      return 1;
+    }
     const auto hashes = arquivos_ui().hashes_de_scripts(argv[2]);
     errno = 0;
     for (const auto h : hashes) std::cout << h << "\n";
     return terminar_saida();
   }
-  std::cerr << "usage: ln-ativos listar | ler KEY | hashes KEY\n";
+  std::cerr << "usage: ln-ativos listar | ler KEY | hashes PAGE\n";
   return 2;
 }

@@ -72,10 +72,18 @@ std::vector<Arquivo> TabelaAtivos::iterar() const {
   return todos;
 }
 
+std::optional<std::size_t> TabelaAtivos::posicao_da_pagina(std::string_view chave) const {
+  return procurar(d_.indice_paginas, d_.paginas, chave,
+                  [](const RegistroPagina& p) { return p.chave; });
+}
+
+bool TabelaAtivos::tem_pagina(std::string_view chave) const {
+  return posicao_da_pagina(chave).has_value();
+}
+
 std::vector<std::string_view> TabelaAtivos::hashes_de_scripts(std::string_view pagina) const {
   std::vector<std::string_view> hashes(d_.hashes_globais.begin(), d_.hashes_globais.end());
-  const auto i = procurar(d_.indice_paginas, d_.paginas, pagina,
-                          [](const RegistroPagina& p) { return p.chave; });
+  const auto i = posicao_da_pagina(pagina);
   if (i) {
     const auto& proprios = d_.paginas[*i].hashes;
     hashes.insert(hashes.end(), proprios.begin(), proprios.end());

@@ -52,11 +52,14 @@ class TabelaAtivos {
   std::size_t tamanho() const { return d_.registros.size(); }
   // The global script hashes followed by the page's own (none for a key that is no page).
   std::vector<std::string_view> hashes_de_scripts(std::string_view pagina) const;
+  // Whether the key is one of the table's pages, its HTML files.
+  bool tem_pagina(std::string_view chave) const;
   // The stored stream of a key, without decompressing it.
   std::optional<std::string_view> armazenado(std::string_view chave) const;
 
  private:
   Arquivo arquivo(std::size_t i) const;
+  std::optional<std::size_t> posicao_da_pagina(std::string_view chave) const;
   DadosTabela d_;
 };
 

@@ -271,10 +271,24 @@ TEST(LnAtivos, ListarLerHashes) {
     EXPECT_EQ(s.codigo, 1) << ausente;
     EXPECT_EQ(s.texto, "") << ausente;
   }
-  std::string hashes;
-  for (const auto h : arquivos_ui().hashes_de_scripts("/index.html"))
-    hashes += std::string(h) + "\n";
-  EXPECT_EQ(executar("hashes /index.html").texto, hashes);
+  for (const std::string pagina : {"/index.html", "/mini.html", "/instalador.html"}) {
+    std::string hashes;
+    for (const auto h : arquivos_ui().hashes_de_scripts(pagina)) hashes += std::string(h) + "\n";
+    const Saida s = executar("hashes " + pagina);
+    EXPECT_EQ(s.codigo, 0) << pagina;
+    EXPECT_EQ(s.texto, hashes) << pagina;
+  }
+  // hashes answers for the table's pages only: a missing key, an empty one or a script is
+  // refused, as ler refuses a missing key.
+  for (const std::string chave :
+       {"", "/nao-existe.html", "index.html", "/app.js", "/vendor/lirno-ui/lirno-ui.css"}) {
+    const std::string argumentos = "hashes '" + chave + "'";
+    const Saida s = executar(argumentos);
+    EXPECT_EQ(s.codigo, 1) << chave;
+    EXPECT_EQ(s.texto, "") << chave;
+    EXPECT_EQ(executar(argumentos, "2>&1 >/dev/null").texto,
+              "ln-ativos: not a page: " + chave + "\n");
+  }
   EXPECT_EQ(executar("").codigo, 2);
   EXPECT_EQ(executar("apagar /index.html").codigo, 2);
 }

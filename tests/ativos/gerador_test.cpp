@@ -199,6 +199,12 @@ TEST(Tabela, HashesDasPaginas) {
   EXPECT_EQ(t.hashes_de_scripts("/outra.html"), (V{hb, ha}));
   EXPECT_EQ(t.hashes_de_scripts("/a.js"), (V{hb, ha}));
   EXPECT_EQ(t.hashes_de_scripts("/nao-existe.html"), (V{hb, ha}));
+  for (const auto& [chave, pagina] : {std::pair{"/pagina.html", true},
+                                      {"/outra.html", true},
+                                      {"/a.js", false},
+                                      {"/nao-existe.html", false},
+                                      {"", false}})
+    EXPECT_EQ(t.tem_pagina(chave), pagina) << chave;
 }
 
 TEST(Tabela, FalhasDeMontagem) {

@@ -31,6 +31,8 @@ for comando in run demo test fuzz; do
     if contem "$lista" "$p"; then tem=1; else tem=0; fi
     [ "$tem" = "$esperado" ] || falhar "$comando: $p listed=$tem, expected $esperado"
   done
+  # Debian's npm, which the set-up installs where no npm is on the PATH.
+  contem "$lista" npm || falhar "$comando does not list npm"
   if [ "$comando" = test ]; then npm_esperado="npm ci"; else npm_esperado="npm ci --omit=dev"; fi
   contem "$lista" "$npm_esperado" || falhar "$comando: not '$npm_esperado'"
 done
@@ -45,11 +47,19 @@ done <<<"$producao"
 # A copy of the script beside a lockfile already installed, so that npm has nothing to do.
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-mkdir -p "$tmp/raiz/scripts" "$tmp/raiz/node_modules" "$tmp/bin"
+mkdir -p "$tmp/raiz/scripts" "$tmp/raiz/node_modules" "$tmp/bin" "$tmp/sistema"
 cp "$raiz/scripts/setup" "$tmp/raiz/scripts/setup"
 echo '{}' >"$tmp/raiz/package-lock.json"
 cp "$tmp/raiz/package-lock.json" "$tmp/raiz/node_modules/.lockfile-instalado"
-for t in dirname cmp cp touch env cat; do ln -s "$(command -v "$t")" "$tmp/bin/$t"; done
+# The system's programs the script runs, linked in a folder of their own, apart from the
+# stand-ins made executable below: a chmod through a link changes the program itself. Their
+# change times are read now and checked at the end.
+sistema=(dirname cmp cp touch env cat)
+declare -A mudanca=()
+for t in "${sistema[@]}"; do
+  ln -s "$(command -v "$t")" "$tmp/sistema/$t"
+  mudanca[$t]="$(stat -L -c %z "$tmp/sistema/$t")"
+done
 # dpkg-query reports every package asked for as installed, except those in FALTANDO.
 cat >"$tmp/bin/dpkg-query" <<'F'
 #!/bin/bash
@@ -65,7 +75,7 @@ F
   printf '#!/bin/bash\necho "npm $*" >>"$REGISTRO"\n' >"$tmp/bin/npm"
   printf '#!/bin/bash\necho "sudo" >>"$REGISTRO"\nexec "$@"\n' >"$tmp/sudo"
 }
-chmod +x "$tmp/bin/"* "$tmp/sudo"
+chmod +x "$tmp/bin/"* "$tmp/sudo" || falhar "chmod of the stand-ins failed"
 
 # Each case: uid, sudo present, missing packages; the calls expected and the exit code.
 casos=(
@@ -79,8 +89,8 @@ for caso in "${casos[@]}"; do
   IFS='|' read -r uid com_sudo faltando codigo_esperado chamadas <<<"$caso"
   rm -f "$tmp/registro" "$tmp/bin/sudo"
   [ "$com_sudo" = nao ] || ln -s "$tmp/sudo" "$tmp/bin/sudo"
-  saida="$(PATH="$tmp/bin" UID_FALSO="$uid" FALTANDO="$faltando" REGISTRO="$tmp/registro" \
-    "$BASH" "$tmp/raiz/scripts/setup" run 2>&1)"
+  saida="$(PATH="$tmp/bin:$tmp/sistema" UID_FALSO="$uid" FALTANDO="$faltando" \
+    REGISTRO="$tmp/registro" "$BASH" "$tmp/raiz/scripts/setup" run 2>&1)"
   codigo=$?
   [ "$codigo" = "$codigo_esperado" ] || falhar "[$caso] exit $codigo: $saida"
   feitas="$(grep -v '^sudo$' "$tmp/registro" 2>/dev/null | paste -sd';' -)"
@@ -92,6 +102,11 @@ for caso in "${casos[@]}"; do
     contem "$saida" "  apt-get update && apt-get install --no-install-recommends $faltando" ||
       falhar "[$caso] does not give the command to run as root: $saida"
   fi
+done
+
+for t in "${sistema[@]}"; do
+  [ "$(stat -L -c %z "$tmp/sistema/$t")" = "${mudanca[$t]}" ] ||
+    falhar "the test changed $(readlink "$tmp/sistema/$t")"
 done
 
 ((falhas == 0)) || exit 1
