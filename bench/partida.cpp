@@ -173,12 +173,14 @@ int main(int argc, char** argv) {
   ::setenv("DBUS_SESSION_BUS_ADDRESS", barramento.c_str(), 1);
   if (!gtk_init_check(nullptr, nullptr)) return 1;
 
-  // The demo host, from a copy of the build's demo folder (it publishes into it).
+  // The demo host, from a copy of the build's demo folder (it publishes into it), on the port
+  // the launcher's probe is given.
   lirno::teste::HostDemo host(LIRNO_DEMO, LIRNO_DEMO_PASTA, pasta / "demo");
   if (!host.iniciar(false)) {
     std::fprintf(stderr, "bench_partida: the demo host did not start\n");
     return 1;
   }
+  ::setenv(lirno::teste::HostDemo::kVariavelPorta, std::to_string(host.porta()).c_str(), 1);
 
   const fs::path instalado = pasta / "local" / "Lirno Launcher" / "lnlauncher-app.exe";
   fs::create_directories(instalado.parent_path());

@@ -393,9 +393,15 @@ TEST(ProgramaReal, PaginasAtendidasPelaCamadaDeComandos) {
 
 // The demo end to end: the demo host's catalog and packages, and the demo launcher (with
 // the probe) clicking through its catalog page: install "Bloco de Notas", open it, check
-// the list again (the host has published 1.1.0 meanwhile), update, uninstall.
+// the list again (the host has published 1.1.0 meanwhile), update, uninstall. Both on a port
+// of their own, while the build's demo port is held as an open demo holds it (here by a
+// server with the demo's certificate that knows no catalog).
 TEST(ProgramaReal, DemoInstalaAbreAtualizaEDesinstala) {
   const fs::path raiz = AmbienteGrafico::instancia->raiz();
+  const fs::path modelo = LIRNO_DEMO_PASTA;
+  teste::ServidorTls demo_aberta(
+      {teste::ler(modelo / "servidor.pem"), teste::ler(modelo / "servidor.chave")},
+      static_cast<std::uint16_t>(std::stoi(teste::ler(modelo / "porta"))));
   teste::HostDemo host(LIRNO_DEMO, LIRNO_DEMO_PASTA, raiz / "demo");
   ASSERT_TRUE(host.iniciar(true));
 
@@ -404,10 +410,12 @@ TEST(ProgramaReal, DemoInstalaAbreAtualizaEDesinstala) {
   const fs::path abertos = raiz / "abertos.txt";
   ::setenv("LIRNO_SONDA", "demo", 1);
   ::setenv("LIRNO_DEMO_ABERTOS", abertos.c_str(), 1);
+  ::setenv(teste::HostDemo::kVariavelPorta, std::to_string(host.porta()).c_str(), 1);
   teste::ProcessoAuxiliar launcher;
   const int leitura = launcher.iniciar_lendo({exe.string()});
   ::unsetenv("LIRNO_SONDA");
   ::unsetenv("LIRNO_DEMO_ABERTOS");
+  ::unsetenv(teste::HostDemo::kVariavelPorta);
   ASSERT_GE(leitura, 0);
 
   EXPECT_EQ(teste::ler_linha(leitura, std::chrono::seconds(60)), "desenhada");
@@ -469,7 +477,7 @@ std::pair<std::string, std::uint64_t> catalogo_da_demo(const fs::path& pasta) {
 // above the last catalog.
 TEST(ProgramaReal, HostDaDemoRetomaOQuePublicou) {
   const fs::path pasta = AmbienteGrafico::instancia->raiz() / "demo-retomada";
-  teste::HostDemo host(LIRNO_DEMO, LIRNO_DEMO_PASTA, pasta, teste::porta_livre());
+  teste::HostDemo host(LIRNO_DEMO, LIRNO_DEMO_PASTA, pasta);
   ASSERT_TRUE(host.iniciar(true));
   const auto [primeira, n1] = catalogo_da_demo(pasta);
   EXPECT_EQ(primeira, "1.0.0");

@@ -264,6 +264,14 @@ int main(int argc, char** argv) {
   lirno::TextosDeConstrucao textos = lirno::textos_embutidos();
 #ifdef LIRNO_SONDA_DEMO
   lirno::demo::aplicar(textos);
+  // The tests' copy of the demo host serves on a port of its own (tests/apoio/host_demo.hpp),
+  // so that they run beside an open demo, which holds the port the texts name.
+  std::string conectar_a;
+  if (const char* porta = std::getenv("LIRNO_DEMO_PORTA")) {
+    conectar_a = std::string(textos.conectar_a);
+    conectar_a.replace(conectar_a.rfind(':') + 1, std::string::npos, porta);
+    textos.conectar_a = conectar_a;
+  }
 #endif
   return lirno::programa::principal(argc, argv, textos, [&](lirno::programa::Aplicacao app) {
     return lirno::aplicativo::executar_aplicacao(std::move(app),
