@@ -293,7 +293,8 @@ class Interrupcao : public CenarioOperacoes {
     if (!fs::is_empty(preparo())) f.push_back("something left in Preparo");
     for (const auto& e : fs::directory_iterator(pasta_estado())) {
       const std::string n = e.path().filename();
-      if (n == apps::kArquivoDiario || n == "trava" || n.find(".tmp") != std::string::npos)
+      if (n == apps::kArquivoDiario || n == apps::kArquivoDiarioRequisitos || n == "trava" ||
+          n.find(".tmp") != std::string::npos)
         f.push_back("left in Estado: " + n);
     }
     if (fs::exists(base() / "Apps"))
