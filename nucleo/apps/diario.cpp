@@ -43,11 +43,16 @@ struct DescricaoRegistro<apps::Diario> {
   using R = apps::Diario;
   static constexpr std::string_view nome = "Diario";
   static constexpr auto campos = std::tuple{
-      obrigatorio("tipo", &R::tipo),        obrigatorio("id", &R::id),
-      padrao("versao", &R::versao),         padrao("sha256_executavel", &R::sha256_executavel),
-      padrao("executavel", &R::executavel), padrao("componente", &R::componente),
-      padrao("preparo", &R::preparo),       padrao("afastada", &R::afastada),
-      padrao("arquivos", &R::arquivos),     padrao("remover", &R::remover),
+      obrigatorio("tipo", &R::tipo),
+      obrigatorio("id", &R::id),
+      padrao("versao", &R::versao),
+      padrao("sha256_executavel", &R::sha256_executavel),
+      padrao("executavel", &R::executavel),
+      padrao("componente", &R::componente),
+      padrao("preparo", &R::preparo),
+      padrao("afastada", &R::afastada),
+      padrao("arquivos", &R::arquivos),
+      padrao("remover", &R::remover),
       padrao("motivo", &R::motivo),
   };
 };

@@ -131,10 +131,10 @@ void registrar_falha(const std::filesystem::path& pasta_estado, std::uint64_t ag
                      std::string_view operacao, std::string_view app, const Erro& erro) noexcept {
   try {
     ultima_falha.definir(std::string(motivo_da_falha(erro)));
-    anexar_linha(pasta_estado, linha_de_falha(agora, versao_launcher, operacao, app, erro));
   } catch (...) {
-    // Recording must never fail the operation that records (only memory can run out here).
+    return;  // only memory can run out here
   }
+  anotar_falha(pasta_estado, agora, versao_launcher, operacao, app, erro);
 }
 
 }  // namespace lirno::operacao

@@ -132,12 +132,9 @@ class Interrupcao : public CenarioOperacoes {
       mortes += em_filho(k, operacao);
       auto v = servico().visao(false);
       EXPECT_TRUE(v.ok()) << nome << " passo " << k;
-      const std::vector<std::string> falhas = conferir();
-      if (!falhas.empty() && ++ruins <= 3) {
-        std::string texto;
-        for (const std::string& f : falhas) texto += "\n  " + f;
-        ADD_FAILURE() << nome << ", killed at step " << k << " of " << total << ":" << texto;
-      }
+      relatar(conferir(), ruins,
+              std::string(nome) + ", killed at step " + std::to_string(k) + " of " +
+                  std::to_string(total));
     }
     std::cout << "[ kills    ] " << nome << ": " << mortes << " of " << rodadas
               << " rounds killed (steps 1.." << total << "), " << ruins << " left disagreeing\n";
@@ -179,13 +176,9 @@ class Interrupcao : public CenarioOperacoes {
         });
         const bool terminou = !diario_aberto();
         EXPECT_TRUE(servico().visao(false).ok()) << nome;
-        const std::vector<std::string> falhas = conferir();
-        if (!falhas.empty() && ++ruins <= 3) {
-          std::string texto;
-          for (const std::string& f : falhas) texto += "\n  " + f;
-          ADD_FAILURE() << nome << ", killed at step " << k << " of " << total
-                        << ", its replay at step " << j << ":" << texto;
-        }
+        relatar(conferir(), ruins,
+                std::string(nome) + ", killed at step " + std::to_string(k) + " of " +
+                    std::to_string(total) + ", its replay at step " + std::to_string(j));
         if (!morreu || terminou) break;
         ++retomadas;
       }
@@ -221,22 +214,37 @@ class Interrupcao : public CenarioOperacoes {
   // Whether a file type of the editor opens the executable of version `v`: its registration
   // began.
   bool tipo_na_versao(const std::string& v) {
-    const plataforma::Registro reg = registro();
-    auto chaves = reg.subchaves(Colmeia::HKCU, "Software\\Classes");
-    if (!chaves.ok()) return false;
-    for (const std::string& chave : *chaves) {
-      if (!chave.starts_with("Lirno.Editor.")) continue;
-      auto comando = reg.ler_valor(Colmeia::HKCU,
-                                   "Software\\Classes\\" + chave + "\\shell\\open\\command", "");
-      if (comando.ok() && comando->texto.find(versao(kEditor, v).string()) != std::string::npos)
-        return true;
-    }
+    for (const auto& [_, comando] : tipos_do_editor(registro()))
+      if (comando.find(versao(kEditor, v).string()) != std::string::npos) return true;
     return false;
   }
 
   bool diario_aberto() {
     return fs::exists(apps::caminho_diario(t.ambiente())) ||
            fs::exists(apps::caminho_diario_requisitos(t.ambiente()));
+  }
+
+  // Counts a round that left disagreement; the first three are reported.
+  static void relatar(const std::vector<std::string>& falhas, int& ruins,
+                      const std::string& rodada) {
+    if (falhas.empty() || ++ruins > 3) return;
+    std::string texto;
+    for (const std::string& f : falhas) texto += "\n  " + f;
+    ADD_FAILURE() << rodada << ":" << texto;
+  }
+
+  // The editor's ProgIDs, each with its open command (empty when it has none).
+  std::map<std::string, std::string> tipos_do_editor(const plataforma::Registro& reg) {
+    std::map<std::string, std::string> tipos;
+    auto chaves = reg.subchaves(Colmeia::HKCU, "Software\\Classes");
+    if (!chaves.ok()) return tipos;
+    for (const std::string& chave : *chaves) {
+      if (!chave.starts_with("Lirno.Editor.")) continue;
+      auto comando = reg.ler_valor(Colmeia::HKCU,
+                                   "Software\\Classes\\" + chave + "\\shell\\open\\command", "");
+      tipos[chave] = comando.ok() ? comando->texto : "";
+    }
+    return tipos;
   }
 
   // What disagrees between the disk and the state.
@@ -317,18 +325,10 @@ class Interrupcao : public CenarioOperacoes {
   void conferir_tipos(const operacao::Estado& estado, const plataforma::Registro& reg,
                       std::vector<std::string>& f) {
     const auto it = estado.instalados.find(kEditor);
-    auto chaves = reg.subchaves(Colmeia::HKCU, "Software\\Classes");
-    if (!chaves.ok()) return;
-    for (const std::string& chave : *chaves) {
-      if (!chave.starts_with("Lirno.Editor.")) continue;
-      if (it == estado.instalados.end()) {
+    for (const auto& [chave, comando] : tipos_do_editor(reg)) {
+      if (it == estado.instalados.end())
         f.push_back("editor: file type without a record: " + chave);
-        continue;
-      }
-      auto comando = reg.ler_valor(Colmeia::HKCU,
-                                   "Software\\Classes\\" + chave + "\\shell\\open\\command", "");
-      if (!comando.ok() ||
-          comando->texto.find(versao(kEditor, it->second.versao).string()) == std::string::npos)
+      else if (comando.find(versao(kEditor, it->second.versao).string()) == std::string::npos)
         f.push_back("editor: file type into another version: " + chave);
     }
     if (it == estado.instalados.end() &&
