@@ -40,7 +40,13 @@ function(lirno_teste nome)
   target_compile_definitions(${nome} PRIVATE
     LIRNO_DADOS_TESTE="${PROJECT_SOURCE_DIR}/tests/dados"
     LIRNO_BINARIOS_TESTE="${PROJECT_BINARY_DIR}")
-  set(_propriedades TIMEOUT 300)
+  # The sanitizers make every test several times slower; the kill campaigns, which fork and
+  # copy a profile hundreds of times, come near the ordinary limit under them.
+  if(LIRNO_SANITIZERS)
+    set(_propriedades TIMEOUT 900)
+  else()
+    set(_propriedades TIMEOUT 300)
+  endif()
   if(LIRNO_AMBIENTE_TESTES)
     list(APPEND _propriedades ENVIRONMENT "${LIRNO_AMBIENTE_TESTES}")
   endif()
